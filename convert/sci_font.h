@@ -1,0 +1,52 @@
+// Reader of an SCI font resource, as a resource extraction tool saves it in a
+// file of its own. The layout is drawn at the top of sci_font.cpp.
+//
+// The reader holds one open font for the whole process: check_sci_font opens
+// and tests it, then the WGT writer pulls the glyphs one by one.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+enum sci_check_result {
+    sci_font_ok,         // opened, marker and count right, offsets read
+    sci_font_missing,    // the file does not open
+    sci_font_bad_marker, // the first byte is not 0x87
+    sci_font_bad_count,  // the character count is not 128
+};
+
+inline constexpr int sci_glyph_count = 128;
+
+// The 128 glyph offsets, valid from a sci_font_ok result on. Entries that a
+// file too short for the whole table did not reach are 0.
+extern std::uint16_t sci_glyph_offsets[sci_glyph_count];
+
+// Opens the path read-only and tests it. The file stays open after the check,
+// whatever its outcome, until the process ends.
+sci_check_result check_sci_font(const char* path);
+
+// The same test on a stream that is already open (a file or a memory stream);
+// the reader keeps the stream. Used by check_sci_font, the tests and fuzzers.
+sci_check_result check_sci_stream(std::FILE* stream);
+
+// Closes the reader's stream, if any. The program never calls it; the tests
+// and fuzzers do, to read many fonts in one process.
+void close_sci_font();
+
+struct sci_glyph_size {
+    int width;  // 0 to 255; 0 where the byte lies past the end of the file
+    int height; // 0 to 255; 0 where the byte lies past the end of the file
+};
+
+// Seeks to the glyph of code 0 to 127 and reads its size, leaving the stream
+// on the glyph's first bitmap byte.
+sci_glyph_size read_sci_glyph_size(int code);
+
+// Reads row_bytes * height bytes from the current position into buffer as one
+// block. Where the file ends first, the rest of the buffer is left as it was.
+void read_sci_glyph_rows(std::uint8_t* buffer, int row_bytes, int height);
+
+// Bytes in one bitmap row of a glyph of this width: ceil(width / 8).
+inline int row_bytes_for_width(int width) {
+    return width <= 0 ? 0 : (width - 1) / 8 + 1;
+}

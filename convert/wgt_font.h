@@ -1,0 +1,46 @@
+// Writer of the WGT font file. The layout is drawn at the top of wgt_font.cpp.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The one program-wide name of the converted font: a plain name, so the file
+// lies in the current directory.
+inline constexpr char wgt_font_file_name[] = "temp.wfn";
+
+inline constexpr char wgt_magic[] = "WGT Font File  "; // 15 characters, no NUL stored
+inline constexpr std::size_t wgt_magic_length = 15;
+inline constexpr std::size_t wgt_table_offset_at = 15;
+inline constexpr std::size_t wgt_first_record_at = 17;
+inline constexpr std::size_t wgt_table_bytes = 256;
+
+// The longest WGT font file: its offsets are 16-bit, and font loading refuses
+// anything longer.
+inline constexpr std::size_t wgt_font_max_bytes = 65532;
+
+// The whole WGT font file for the SCI font that the reader holds, with the real
+// table_offset at offset 15. It may be longer than wgt_font_max_bytes; the
+// caller decides what to do with such an image.
+std::vector<std::uint8_t> build_wgt_image();
+
+enum wgt_write_status {
+    wgt_write_ok,
+    wgt_write_too_large, // the font needs more than wgt_font_max_bytes
+    wgt_write_failed,    // the file system refused a create, write, close or rename
+};
+
+struct wgt_write_result {
+    wgt_write_status status;
+    std::string message; // for the user, without a trailing newline; empty on success
+};
+
+// Writes the image to file_name in two passes (placeholder table_offset, then a
+// patch at offset 15) on a temporary file beside it, which then replaces
+// file_name in one rename. On any failure the temporary is removed and an
+// earlier file_name is left as it was.
+wgt_write_result write_wgt_file(const std::vector<std::uint8_t>& image, const char* file_name);
+
+// Converts the SCI font that the reader holds into "temp.wfn".
+wgt_write_result convert_sci_font();

@@ -1,0 +1,3 @@
+#include "sheet/font_sheet.h"
+
+void show_font_sheet(char*) {}

@@ -1,0 +1,11 @@
+// The font sheet: the title and the 128 glyphs of "temp.wfn" on the screen
+// until a key is pressed.
+#pragma once
+
+// The row distance comes from the height of these glyphs alone, so that a
+// font's few very tall glyphs do not spread the whole sheet.
+inline constexpr char row_probe_text[] = "ZtramgyqIHGJSL";
+
+// Loads "temp.wfn", draws the sheet, waits for a key and returns to text
+// mode. Upper-cases argument in place for the title.
+void show_font_sheet(char* argument);

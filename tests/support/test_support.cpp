@@ -1,0 +1,159 @@
+#include "support/test_support.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+const char glymmer_banner[] = "GLYMMER: Display a SCI font, by the GLYMMER authors\n";
+
+temp_dir::temp_dir() {
+    std::string pattern = (fs::temp_directory_path() / "glymmer-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    path_ = pattern;
+}
+
+temp_dir::~temp_dir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+byte_vector read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return byte_vector(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const fs::path& path, const byte_vector& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+bool file_exists(const fs::path& path) {
+    std::error_code ignored;
+    return fs::exists(path, ignored);
+}
+
+namespace {
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+program_result run_glymmer_binary(const fs::path& dir, const std::vector<std::string>& args,
+                                  const std::string& stdin_bytes, int timeout_seconds) {
+    temp_dir io;
+    fs::path in_path = io / "stdin";
+    fs::path out_path = io / "stdout";
+    fs::path err_path = io / "stderr";
+    write_file(in_path, byte_vector(stdin_bytes.begin(), stdin_bytes.end()));
+
+    std::vector<std::string> argv_strings;
+    argv_strings.push_back(GLYMMER_BINARY);
+    argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& arg : argv_strings) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+
+    pid_t pid = fork();
+    if (pid < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid == 0) {
+        int in = open(in_path.c_str(), O_RDONLY);
+        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) {
+            _exit(127);
+        }
+        dup2(in, STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("SDL_VIDEODRIVER");
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+
+    int wait_status = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+    while (waitpid(pid, &wait_status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &wait_status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+
+    program_result result;
+    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+    result.out = slurp(out_path);
+    result.err = slurp(err_path);
+    return result;
+}
+
+void put_le16(byte_vector& bytes, std::size_t at, std::uint16_t value) {
+    if (bytes.size() < at + 2) {
+        bytes.resize(at + 2);
+    }
+    bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
+    bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+std::uint16_t get_le16(const byte_vector& bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(bytes.at(at) | (bytes.at(at + 1) << 8));
+}
+
+byte_vector sci_font_builder::build() const {
+    byte_vector bytes(sci_header_bytes, 0);
+    bytes[0] = marker;
+    put_le16(bytes, sci_count_at, count);
+    for (std::size_t code = 0; code < glyphs.size() && code < 128; ++code) {
+        const sci_glyph& glyph = glyphs[code];
+        // Offsets count from file position 2.
+        put_le16(bytes, sci_offsets_at + 2 * code, static_cast<std::uint16_t>(bytes.size() - 2));
+        bytes.push_back(static_cast<std::uint8_t>(glyph.width));
+        bytes.push_back(static_cast<std::uint8_t>(glyph.height));
+        bytes.insert(bytes.end(), glyph.rows.begin(), glyph.rows.end());
+    }
+    return bytes;
+}
+
+std::vector<fs::path> shared_fonts(const std::string& kind) {
+    std::vector<fs::path> fonts;
+    fs::path folder = source_dir() / ".." / "shared" / "fonts" / kind;
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) {
+        return fonts;
+    }
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        if (entry.is_regular_file() && entry.path().filename().string().rfind("font.", 0) == 0) {
+            fonts.push_back(entry.path());
+        }
+    }
+    std::sort(fonts.begin(), fonts.end());
+    return fonts;
+}
+
+fs::path source_dir() { return fs::path(GLYMMER_SOURCE_DIR); }

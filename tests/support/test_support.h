@@ -1,0 +1,78 @@
+// Helpers shared by the tests: temporary directories, files, runs of the real
+// program, SCI fonts built in code, and the real fonts beside the project.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using byte_vector = std::vector<std::uint8_t>;
+
+// A fresh directory under the system's temporary directory, removed with all
+// it holds when the object goes.
+class temp_dir {
+  public:
+    temp_dir();
+    ~temp_dir();
+    temp_dir(const temp_dir&) = delete;
+    temp_dir& operator=(const temp_dir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+byte_vector read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const byte_vector& bytes);
+bool file_exists(const std::filesystem::path& path);
+
+struct program_result {
+    int status = -1;      // the exit status, or 128 + signal number
+    std::string out;      // all of standard output
+    std::string err;      // all of standard error
+};
+
+// Runs the glymmer binary with these arguments in directory dir, standard input
+// fed from stdin_bytes, and no display in the environment, so the run is
+// headless. Killed after timeout_seconds.
+program_result run_glymmer_binary(const std::filesystem::path& dir,
+                                  const std::vector<std::string>& args,
+                                  const std::string& stdin_bytes = "", int timeout_seconds = 60);
+
+// The program's banner line, as every run prints it first.
+extern const char glymmer_banner[];
+
+// One glyph of an SCI font as a test writes it.
+struct sci_glyph {
+    int width = 0;
+    int height = 0;
+    byte_vector rows; // height * ceil(width / 8) bytes, or any bytes a case wants
+};
+
+// An SCI font built in code. build() lays the glyphs out after the offsets
+// table, in code order, and fills in their offsets; a case may then change any
+// field of the result.
+struct sci_font_builder {
+    std::uint8_t marker = 0x87;
+    std::uint16_t count = 128;
+    std::vector<sci_glyph> glyphs = std::vector<sci_glyph>(128);
+
+    byte_vector build() const;
+};
+
+// Offsets of the fields of an SCI font file.
+inline constexpr std::size_t sci_count_at = 4;
+inline constexpr std::size_t sci_offsets_at = 8;
+inline constexpr std::size_t sci_header_bytes = 8 + 256;
+
+void put_le16(byte_vector& bytes, std::size_t at, std::uint16_t value);
+std::uint16_t get_le16(const byte_vector& bytes, std::size_t at);
+
+// The real fonts beside the project (valid or damaged); empty where the folder
+// is absent, in which case the test should GTEST_SKIP.
+std::vector<std::filesystem::path> shared_fonts(const std::string& kind);
+
+// The project's source tree.
+std::filesystem::path source_dir();
