@@ -9,7 +9,7 @@ SAMPLE ?= samples/sample.fnt
 BUILD_PACKAGES = cmake ninja-build g++ libgtest-dev libsdl2-dev
 TEST_PACKAGES = xvfb xauth xdotool imagemagick tmux
 
-.PHONY: all deps test-deps configure build run test clean
+.PHONY: all deps test-deps configure build run test bench clean
 
 all: build
 
@@ -32,6 +32,11 @@ run: build
 test: test-deps configure
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Builds with the benchmarks in its own tree and measures the performance
+# goals side by side with their floors (bench/run installs what it needs).
+bench:
+	bench/run
 
 clean:
 	rm -rf $(BUILD)
