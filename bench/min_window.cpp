@@ -38,6 +38,7 @@ int main(int, char**) {
         return 1;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     int scale = choose_scale();
     SDL_Window* window = SDL_CreateWindow("GLYMMER", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           picture_width * scale, picture_height * scale,
