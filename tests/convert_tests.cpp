@@ -83,6 +83,16 @@ std::uint16_t offset_at(const byte_vector& sci, int code) {
     return get_le16(sci, sci_offsets_at + 2 * static_cast<std::size_t>(code));
 }
 
+// A temporary file holding these bytes, open for reading from the start.
+std::FILE* file_holding(const byte_vector& bytes) {
+    std::FILE* stream = std::tmpfile();
+    if (stream != nullptr && !bytes.empty()) {
+        std::fwrite(bytes.data(), 1, bytes.size(), stream);
+        std::rewind(stream);
+    }
+    return stream;
+}
+
 enum class stream_kind { file, memory };
 
 // The check and the conversion in this process, on a temporary file or on a
@@ -90,9 +100,7 @@ enum class stream_kind { file, memory };
 byte_vector convert_in_process(const byte_vector& sci, stream_kind kind) {
     std::FILE* stream = nullptr;
     if (kind == stream_kind::file) {
-        stream = std::tmpfile();
-        std::fwrite(sci.data(), 1, sci.size(), stream);
-        std::rewind(stream);
+        stream = file_holding(sci);
     } else {
         stream = fmemopen(const_cast<std::uint8_t*>(sci.data()), sci.size(), "rb");
     }
@@ -264,10 +272,8 @@ TEST(conversion, offsets_beyond_a_short_table_are_zero) {
     EXPECT_EQ(convert_in_process(earlier_sci, stream_kind::file), wgt_file_of(records_of(earlier)));
 
     const byte_vector short_sci = {0x87, 0x01, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0xFE, 0xFF};
-    std::FILE* stream = std::tmpfile();
-    std::fwrite(short_sci.data(), 1, short_sci.size(), stream);
-    std::rewind(stream);
-    ASSERT_EQ(check_sci_stream(stream), sci_font_ok);
+    std::FILE* stream = file_holding(short_sci);
+    EXPECT_EQ(check_sci_stream(stream), sci_font_ok);
     EXPECT_EQ(sci_glyph_offsets[0], 0xFFFE);
     for (int code = 1; code < 128; ++code) {
         EXPECT_EQ(sci_glyph_offsets[code], 0) << "code " << code;
@@ -303,9 +309,7 @@ TEST(sci_check, reports_each_outcome_in_process) {
     };
     for (const check_case& test : cases) {
         SCOPED_TRACE(test.name);
-        std::FILE* stream = std::tmpfile();
-        std::fwrite(test.bytes.data(), 1, test.bytes.size(), stream);
-        std::rewind(stream);
+        std::FILE* stream = file_holding(test.bytes);
         EXPECT_EQ(check_sci_stream(stream), test.expected);
         close_sci_font();
     }
@@ -502,13 +506,15 @@ TEST(wgt_write, failed_write_keeps_the_earlier_file_byte_for_byte) {
 }
 
 // The font is read whole before temp.wfn is replaced, so a font of that name
-// converts like any other.
+// converts like any other. It is some 11 KB, more than a stream buffers, so
+// that a file emptied under the reader would show.
 TEST(wgt_write, converts_an_sci_font_named_temp_wfn) {
     sci_font_builder font;
     for (int code = 0; code < 128; ++code) {
+        int width = code % 16 + 1;
         font.glyphs[static_cast<std::size_t>(code)] = {
-            code % 12 + 1, 3,
-            counting_bytes(3 * static_cast<std::size_t>((code % 12) / 8 + 1),
+            width, 60,
+            counting_bytes(60 * static_cast<std::size_t>((width + 7) / 8),
                            static_cast<std::uint8_t>(code))};
     }
     temp_dir dir;
