@@ -86,7 +86,7 @@ mode_t new_file_mode() {
 }
 
 // Writes all bytes and closes the stream; false with errno set when either
-// fails. The close is what reports a full disk for buffered bytes.
+// fails. The flush is what reports a full disk for buffered bytes.
 bool write_and_close(std::FILE* stream, const std::uint8_t* bytes, std::size_t count) {
     bool written = std::fwrite(bytes, 1, count, stream) == count;
     int write_error = errno;
