@@ -86,28 +86,24 @@ mode_t new_file_mode() {
 }
 
 // Writes all bytes and closes the stream; false with errno set when either
-// fails. The flush is what reports a full disk for buffered bytes.
+// fails. The flush is what reports a full disk for buffered bytes. There is no
+// fsync: the rename already keeps a killed or crashed run from leaving a
+// half-written file, and the file is a scratch copy that any run remakes.
 bool write_and_close(std::FILE* stream, const std::uint8_t* bytes, std::size_t count) {
     bool written = std::fwrite(bytes, 1, count, stream) == count;
     int write_error = errno;
     bool flushed = std::fflush(stream) == 0;
     int flush_error = errno;
-    // fsync so that a system crash after the rename cannot leave an empty
-    // file under the final name; file systems without fsync give EINVAL.
-    bool synced = !written || !flushed || fsync(fileno(stream)) == 0 || errno == EINVAL;
-    int sync_error = errno;
     bool closed = std::fclose(stream) == 0;
     int close_error = errno;
     if (!written) {
         errno = write_error;
     } else if (!flushed) {
         errno = flush_error;
-    } else if (!synced) {
-        errno = sync_error;
     } else if (!closed) {
         errno = close_error;
     }
-    return written && flushed && synced && closed;
+    return written && flushed && closed;
 }
 
 // The first pass: the whole image with table_offset left as 0.
