@@ -29,6 +29,12 @@ TEST(real_fonts, every_valid_font_shows_each_glyph_where_its_sizes_put_it) {
         byte_vector want = model_sheet(font, sheet_title(name));
         EXPECT_GT(count_ink(want), 500u);
         EXPECT_EQ(first_difference(got, want), "");
+
+        // The same run through the program itself, its key read meeting the
+        // end of standard input.
+        program_result run = run_glymmer_binary(dir.path(), {name});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, glymmer_banner);
     }
 }
 

@@ -140,7 +140,8 @@ TEST(font_sheet, upper_cases_only_the_ascii_letters_of_the_argument) {
 }
 
 TEST(font_sheet, steps_each_glyph_by_its_own_width_plus_one) {
-    // Widths from 0 to 12 (two-byte rows among them) and heights from 4 to 8.
+    // Widths from 0 to 12 (two-byte rows among them) and heights from 4 to 8,
+    // one of 30.
     // Code 0 has a wide glyph of its own, yet its empty string draws nothing
     // and moves the pen by 1 alone.
     model_font font;
@@ -151,6 +152,8 @@ TEST(font_sheet, steps_each_glyph_by_its_own_width_plus_one) {
     font[0] = patterned_glyph(0, 5, 8);
     font[1] = patterned_glyph(1, 3, 8);
     font[1].rows.assign(8, 0x80); // only the leftmost column inked
+    // Taller than every probe letter, so it must not set the row distance.
+    font['~'] = patterned_glyph('~', 6, 30);
 
     temp_dir dir;
     write_file(dir / "temp.wfn", build_wgt_file(font));
