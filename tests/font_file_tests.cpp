@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <string>
 
+#include "convert/sci_font.h"
+#include "convert/wgt_font.h"
 #include "support/test_support.h"
 #include "textgfx/font_file.h"
 
@@ -251,6 +253,51 @@ TEST(find_glyph, steps_outside_the_bytes_give_an_empty_glyph) {
         EXPECT_EQ(glyph.width, c.found ? 17 : 0);
         EXPECT_EQ(glyph.height, c.found ? 2 : 0);
         EXPECT_EQ(glyph.rows, c.found ? tail.data() + tail.size() - 6 : nullptr);
+    }
+}
+
+// Real fonts converted and loaded: the bounds checks of the lookup must turn
+// away nothing that the writer made. Each glyph is compared with the SCI file
+// read from its own layout: the size at glyph offset + 2, then the rows.
+TEST(find_glyph, finds_every_glyph_of_every_converted_real_font) {
+    std::vector<fs::path> fonts = shared_fonts("valid");
+    if (fonts.empty()) {
+        GTEST_SKIP() << "no real fonts beside the project";
+    }
+    temp_dir dir;
+    for (const auto& path : fonts) {
+        SCOPED_TRACE(path.filename().string());
+        ASSERT_EQ(check_sci_font(path.c_str()), sci_font_ok);
+        byte_vector image = build_wgt_image();
+        close_sci_font();
+        write_file(dir / "temp.wfn", image);
+        const font_image* font = load_font_file((dir / "temp.wfn").c_str());
+        if (image.size() > font_file_max_bytes) {
+            EXPECT_EQ(font, nullptr);
+            continue;
+        }
+        ASSERT_NE(font, nullptr);
+        byte_vector sci = read_file(path);
+        for (int code = 0; code < 128; ++code) {
+            SCOPED_TRACE("code " + std::to_string(code));
+            std::size_t at = get_le16(sci, sci_offsets_at + 2 * std::size_t(code)) + 2u;
+            int width = sci.at(at);
+            int height = sci.at(at + 1);
+            glyph_view glyph = find_glyph(font, code);
+            ASSERT_EQ(glyph.width, width);
+            ASSERT_EQ(glyph.height, height);
+            if (width == 0 || height == 0) {
+                EXPECT_EQ(glyph.rows, nullptr);
+                continue;
+            }
+            std::size_t row_bytes = (std::size_t(width) + 7) / 8;
+            ASSERT_EQ(glyph.stride, row_bytes);
+            ASSERT_NE(glyph.rows, nullptr);
+            auto first = sci.begin() + long(at + 2);
+            EXPECT_EQ(byte_vector(glyph.rows, glyph.rows + row_bytes * std::size_t(height)),
+                      byte_vector(first, first + long(row_bytes) * height));
+        }
+        free_font_image(font);
     }
 }
 
