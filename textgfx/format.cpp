@@ -26,14 +26,14 @@ namespace {
 
 enum value_size {
     size_none,
-    size_hh,
-    size_h,
-    size_l,
-    size_ll,
-    size_big_l,
-    size_j,
-    size_z,
-    size_t_,
+    size_char,
+    size_short,
+    size_long,
+    size_long_long,
+    size_long_double,
+    size_intmax,
+    size_size,
+    size_ptrdiff,
 };
 
 // No width or precision was given.
@@ -115,28 +115,28 @@ value_size read_size(const char*& at) {
         ++at;
         if (*at == 'h') {
             ++at;
-            return size_hh;
+            return size_char;
         }
-        return size_h;
+        return size_short;
     case 'l':
         ++at;
         if (*at == 'l') {
             ++at;
-            return size_ll;
+            return size_long_long;
         }
-        return size_l;
+        return size_long;
     case 'L':
         ++at;
-        return size_big_l;
+        return size_long_double;
     case 'j':
         ++at;
-        return size_j;
+        return size_intmax;
     case 'z':
         ++at;
-        return size_z;
+        return size_size;
     case 't':
         ++at;
-        return size_t_;
+        return size_ptrdiff;
     default:
         return size_none;
     }
@@ -154,13 +154,13 @@ bool is_float_conversion(char c) {
 // type the library would read it with.
 bool fits_size(value_size size, char conversion) {
     if (is_integer_conversion(conversion)) {
-        return size != size_big_l;
+        return size != size_long_double;
     }
     if (is_float_conversion(conversion)) {
-        return size == size_none || size == size_l || size == size_big_l;
+        return size == size_none || size == size_long || size == size_long_double;
     }
     if (conversion == 'c' || conversion == 's') {
-        return size == size_none || size == size_l;
+        return size == size_none || size == size_long;
     }
     return conversion == 'p' && size == size_none;
 }
@@ -209,21 +209,21 @@ bool read_spec(const char*& at, conversion_spec& spec, std::va_list& args) {
 
 const char* size_letters(value_size size) {
     switch (size) {
-    case size_hh:
+    case size_char:
         return "hh";
-    case size_h:
+    case size_short:
         return "h";
-    case size_l:
+    case size_long:
         return "l";
-    case size_ll:
+    case size_long_long:
         return "ll";
-    case size_big_l:
+    case size_long_double:
         return "L";
-    case size_j:
+    case size_intmax:
         return "j";
-    case size_z:
+    case size_size:
         return "z";
-    case size_t_:
+    case size_ptrdiff:
         return "t";
     case size_none:
         break;
@@ -270,7 +270,7 @@ long long precision_bound(const conversion_spec& spec, std::size_t room) {
         return base + 64;
     }
     if (is_float_conversion(spec.conversion)) {
-        return base + (spec.size == size_big_l ? 16500 : 1100);
+        return base + (spec.size == size_long_double ? 16500 : 1100);
     }
     return absent;
 }
@@ -332,19 +332,19 @@ void put_integer(text_sink& sink, const conversion_spec& spec, std::va_list& arg
 
 void put_integer_of_size(text_sink& sink, const conversion_spec& spec, std::va_list& args) {
     switch (spec.size) {
-    case size_l:
+    case size_long:
         put_integer<long, unsigned long>(sink, spec, args);
         return;
-    case size_ll:
+    case size_long_long:
         put_integer<long long, unsigned long long>(sink, spec, args);
         return;
-    case size_j:
+    case size_intmax:
         put_integer<std::intmax_t, std::uintmax_t>(sink, spec, args);
         return;
-    case size_z:
+    case size_size:
         put_integer<std::make_signed_t<std::size_t>, std::size_t>(sink, spec, args);
         return;
-    case size_t_:
+    case size_ptrdiff:
         put_integer<std::ptrdiff_t, std::make_unsigned_t<std::ptrdiff_t>>(sink, spec, args);
         return;
     default:
@@ -358,19 +358,19 @@ void put_conversion(text_sink& sink, const conversion_spec& spec, std::va_list& 
     if (is_integer_conversion(spec.conversion)) {
         put_integer_of_size(sink, spec, args);
     } else if (is_float_conversion(spec.conversion)) {
-        if (spec.size == size_big_l) {
+        if (spec.size == size_long_double) {
             put_converted(sink, spec, va_arg(args, long double));
         } else {
             put_converted(sink, spec, va_arg(args, double));
         }
     } else if (spec.conversion == 'c') {
-        if (spec.size == size_l) {
+        if (spec.size == size_long) {
             put_converted(sink, spec, va_arg(args, std::wint_t));
         } else {
             put_converted(sink, spec, va_arg(args, int));
         }
     } else if (spec.conversion == 's') {
-        if (spec.size == size_l) {
+        if (spec.size == size_long) {
             put_converted(sink, spec, va_arg(args, const wchar_t*));
         } else {
             put_converted(sink, spec, va_arg(args, const char*));
