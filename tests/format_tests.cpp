@@ -138,6 +138,38 @@ TEST(format_text, valid_conversions_print_as_the_library_does) {
     expect_as_library("%-+#08.3x|%0-8d|% +d", 255u, 12, 3);
 }
 
+// Every mix of flags, width and precision before each conversion, against
+// the library.
+TEST(format_text, every_flag_width_and_precision_prints_as_the_library_does) {
+    const char flag_chars[] = "-+ #0";
+    const char* const widths[] = {"", "1", "9"};
+    const char* const precisions[] = {"", ".", ".0", ".3"};
+    int sample = 0;
+    for (int mask = 0; mask < 32; ++mask) {
+        std::string flags;
+        for (int bit = 0; bit < 5; ++bit) {
+            if ((mask >> bit & 1) != 0) {
+                flags.push_back(flag_chars[bit]);
+            }
+        }
+        for (const char* width : widths) {
+            for (const char* precision : precisions) {
+                const std::string spec = "[%" + flags + width + precision;
+                expect_as_library((spec + "d]" + spec + "i]").c_str(), -42, 0);
+                expect_as_library((spec + "u]" + spec + "o]" + spec + "x]" + spec + "X]").c_str(),
+                                  42u, 42u, 0u, 0xabcu);
+                expect_as_library((spec + "e]" + spec + "E]" + spec + "f]" + spec + "F]").c_str(),
+                                  -1.5e3, 2.0e-7, 0.0, 123.456);
+                expect_as_library((spec + "g]" + spec + "G]" + spec + "a]" + spec + "A]").c_str(),
+                                  -1.5e3, 2.0e-7, 0.0, 123.456);
+                expect_as_library((spec + "Lf]" + spec + "Lg]").c_str(), 1.25L, 1e-5L);
+                expect_as_library((spec + "c]" + spec + "s]" + spec + "p]").c_str(), 'Z', "hey",
+                                  static_cast<void*>(&sample));
+            }
+        }
+    }
+}
+
 TEST(format_text, large_widths_and_precisions_show_as_the_library_shows_them) {
     // The library's own result for each, within the 251 characters that show.
     expect_as_library("%300s|", "abc");
