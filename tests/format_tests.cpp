@@ -91,8 +91,8 @@ TEST(format_text, copies_plain_text_and_refuses_invalid_specifications) {
         {"L before an integer", "%Ld", "unused", "%Ld"},
         {"size before p", "%lp", "unused", "%lp"},
         {"percent after a width", "%5%%s", "unused", "%5%%s"},
-        {"control character in spec", "%\x01s%s", "unused", "%\x01s%s"},
-        {"byte 0x80 in spec", "%-\x80s", "unused", "%-\x80s"},
+        {"control character in a conversion", "%\x01s%s", "unused", "%\x01s%s"},
+        {"byte 0x80 in a conversion", "%-\x80s", "unused", "%-\x80s"},
         {"glibc's %m", "%m", nullptr, "%m"},
         {"grouping flag", "%'d", nullptr, "%'d"},
     };
@@ -105,7 +105,7 @@ TEST(format_text, copies_plain_text_and_refuses_invalid_specifications) {
 }
 
 TEST(format_text, invalid_specification_leaves_later_arguments_unread) {
-    // Were the %d after the invalid spec carried out, it would print 7.
+    // Were the %d after the invalid conversion carried out, it would print 7.
     const formatted result = format_into_size(print_buffer_bytes, "%d%y%d", 5, 7);
     EXPECT_EQ(result.text, "5%y%d");
 }
@@ -154,17 +154,20 @@ TEST(format_text, every_flag_width_and_precision_prints_as_the_library_does) {
         }
         for (const char* width : widths) {
             for (const char* precision : precisions) {
-                const std::string spec = "[%" + flags + width + precision;
-                expect_as_library((spec + "d]" + spec + "i]").c_str(), -42, 0);
-                expect_as_library((spec + "u]" + spec + "o]" + spec + "x]" + spec + "X]").c_str(),
-                                  42u, 42u, 0u, 0xabcu);
-                expect_as_library((spec + "e]" + spec + "E]" + spec + "f]" + spec + "F]").c_str(),
-                                  -1.5e3, 2.0e-7, 0.0, 123.456);
-                expect_as_library((spec + "g]" + spec + "G]" + spec + "a]" + spec + "A]").c_str(),
-                                  -1.5e3, 2.0e-7, 0.0, 123.456);
-                expect_as_library((spec + "Lf]" + spec + "Lg]").c_str(), 1.25L, 1e-5L);
-                expect_as_library((spec + "c]" + spec + "s]" + spec + "p]").c_str(), 'Z', "hey",
-                                  static_cast<void*>(&sample));
+                const std::string prefix = "[%" + flags + width + precision;
+                expect_as_library((prefix + "d]" + prefix + "i]").c_str(), -42, 0);
+                expect_as_library(
+                    (prefix + "u]" + prefix + "o]" + prefix + "x]" + prefix + "X]").c_str(), 42u,
+                    42u, 0u, 0xabcu);
+                expect_as_library(
+                    (prefix + "e]" + prefix + "E]" + prefix + "f]" + prefix + "F]").c_str(), -1.5e3,
+                    2.0e-7, 0.0, 123.456);
+                expect_as_library(
+                    (prefix + "g]" + prefix + "G]" + prefix + "a]" + prefix + "A]").c_str(), -1.5e3,
+                    2.0e-7, 0.0, 123.456);
+                expect_as_library((prefix + "Lf]" + prefix + "Lg]").c_str(), 1.25L, 1e-5L);
+                expect_as_library((prefix + "c]" + prefix + "s]" + prefix + "p]").c_str(), 'Z',
+                                  "hey", static_cast<void*>(&sample));
             }
         }
     }
@@ -230,7 +233,7 @@ TEST(format_text, cuts_to_one_less_than_the_size_and_ends_with_nul) {
         {"plain text", 4, "abcdef", "abc"},
         {"within a conversion", 4, "%s", "abc"},
         {"within a padded string", 4, "%8s", "  a"},
-        {"invalid spec with its rest", 4, "a%qbcdef", "a%q"},
+        {"invalid conversion with its rest", 4, "a%qbcdef", "a%q"},
         {"exactly fitting", 4, "abc", "abc"},
         {"print_text's buffer", print_buffer_bytes, long_text.c_str(), std::string(251, 'x')},
     };

@@ -39,7 +39,7 @@ enum value_size {
 // No width or precision was given.
 constexpr long long absent = -1;
 
-struct conversion_spec {
+struct conversion_request {
     bool left_justify = false;
     bool plus_sign = false;
     bool space_sign = false;
@@ -87,22 +87,22 @@ long long read_number(const char*& at) {
     return value;
 }
 
-bool read_flag(char c, conversion_spec& spec) {
+bool read_flag(char c, conversion_request& request) {
     switch (c) {
     case '-':
-        spec.left_justify = true;
+        request.left_justify = true;
         return true;
     case '+':
-        spec.plus_sign = true;
+        request.plus_sign = true;
         return true;
     case ' ':
-        spec.space_sign = true;
+        request.space_sign = true;
         return true;
     case '#':
-        spec.alternate_form = true;
+        request.alternate_form = true;
         return true;
     case '0':
-        spec.zero_pad = true;
+        request.zero_pad = true;
         return true;
     default:
         return false;
@@ -167,19 +167,19 @@ bool fits_size(value_size size, char conversion) {
 
 // Reads one specification that starts after its '%'. On success at points
 // past the conversion character; a '*' takes its int from args.
-bool read_spec(const char*& at, conversion_spec& spec, std::va_list& args) {
-    while (read_flag(*at, spec)) {
+bool read_conversion(const char*& at, conversion_request& request, std::va_list& args) {
+    while (read_flag(*at, request)) {
         ++at;
     }
     if (*at == '*') {
         ++at;
         const int width = va_arg(args, int);
         // A negative width from the arguments means left-justify.
-        spec.left_justify = spec.left_justify || width < 0;
-        spec.width = width < 0 ? -static_cast<long long>(width) : width;
-        spec.width = spec.width > INT_MAX ? INT_MAX : spec.width;
+        request.left_justify = request.left_justify || width < 0;
+        request.width = width < 0 ? -static_cast<long long>(width) : width;
+        request.width = request.width > INT_MAX ? INT_MAX : request.width;
     } else if (is_digit(*at)) {
-        spec.width = read_number(at);
+        request.width = read_number(at);
     }
     if (*at == '.') {
         ++at;
@@ -187,22 +187,22 @@ bool read_spec(const char*& at, conversion_spec& spec, std::va_list& args) {
             ++at;
             const int precision = va_arg(args, int);
             // A negative precision from the arguments counts as none.
-            spec.precision = precision < 0 ? absent : precision;
+            request.precision = precision < 0 ? absent : precision;
         } else {
-            spec.precision = read_number(at);
+            request.precision = read_number(at);
         }
     }
-    spec.size = read_size(at);
+    request.size = read_size(at);
     const char conversion = *at;
     if (conversion == '\0' ||
         !(is_integer_conversion(conversion) || is_float_conversion(conversion) ||
           conversion == 'c' || conversion == 's' || conversion == 'p')) {
         return false;
     }
-    if (!fits_size(spec.size, conversion)) {
+    if (!fits_size(request.size, conversion)) {
         return false;
     }
-    spec.conversion = conversion;
+    request.conversion = conversion;
     ++at;
     return true;
 }
@@ -232,27 +232,27 @@ const char* size_letters(value_size size) {
 }
 
 // The specification as one printf format of a single conversion.
-void write_spec(const conversion_spec& spec, char* out, std::size_t out_size) {
+void write_single_format(const conversion_request& request, char* out, std::size_t out_size) {
     char flags[6] = {};
     std::size_t count = 0;
     for (const auto& [on, flag] :
-         {std::pair{spec.left_justify, '-'}, std::pair{spec.plus_sign, '+'},
-          std::pair{spec.space_sign, ' '}, std::pair{spec.alternate_form, '#'},
-          std::pair{spec.zero_pad, '0'}}) {
+         {std::pair{request.left_justify, '-'}, std::pair{request.plus_sign, '+'},
+          std::pair{request.space_sign, ' '}, std::pair{request.alternate_form, '#'},
+          std::pair{request.zero_pad, '0'}}) {
         if (on) {
             flags[count++] = flag;
         }
     }
     char width[16] = {};
-    if (spec.width != absent) {
-        std::snprintf(width, sizeof width, "%lld", spec.width);
+    if (request.width != absent) {
+        std::snprintf(width, sizeof width, "%lld", request.width);
     }
     char precision[16] = {};
-    if (spec.precision != absent) {
-        std::snprintf(precision, sizeof precision, ".%lld", spec.precision);
+    if (request.precision != absent) {
+        std::snprintf(precision, sizeof precision, ".%lld", request.precision);
     }
-    std::snprintf(out, out_size, "%%%s%s%s%s%c", flags, width, precision, size_letters(spec.size),
-                  spec.conversion);
+    std::snprintf(out, out_size, "%%%s%s%s%s%c", flags, width, precision,
+                  size_letters(request.size), request.conversion);
 }
 
 // The library pads and prints however many characters a width or precision
@@ -264,51 +264,51 @@ void write_spec(const conversion_spec& spec, char* out, std::size_t out_size) {
 //
 // The bounds: an integer has at most 64 digits; the exact decimal expansion
 // of a double ends within 1,100 digits, that of a long double within 16,500.
-long long precision_bound(const conversion_spec& spec, std::size_t room) {
+long long precision_bound(const conversion_request& request, std::size_t room) {
     const long long base = static_cast<long long>(room);
-    if (is_integer_conversion(spec.conversion)) {
+    if (is_integer_conversion(request.conversion)) {
         return base + 64;
     }
-    if (is_float_conversion(spec.conversion)) {
-        return base + (spec.size == size_long_double ? 16500 : 1100);
+    if (is_float_conversion(request.conversion)) {
+        return base + (request.size == size_long_double ? 16500 : 1100);
     }
     return absent;
 }
 
 // Whether a precision beyond the value's own digits lengthens the text by
 // one zero a step. %g drops its trailing zeros unless '#' keeps them.
-bool precision_adds_zeros(const conversion_spec& spec) {
-    const bool is_g = spec.conversion == 'g' || spec.conversion == 'G';
-    return !is_g || spec.alternate_form;
+bool precision_adds_zeros(const conversion_request& request) {
+    const bool is_g = request.conversion == 'g' || request.conversion == 'G';
+    return !is_g || request.alternate_form;
 }
 
-void bound_precision(conversion_spec& spec, std::size_t room) {
-    const long long bound = precision_bound(spec, room);
-    if (bound == absent || spec.precision <= bound) {
+void bound_precision(conversion_request& request, std::size_t room) {
+    const long long bound = precision_bound(request, room);
+    if (bound == absent || request.precision <= bound) {
         return;
     }
-    const long long dropped = spec.precision - bound;
-    spec.precision = bound;
-    if (spec.width != absent && precision_adds_zeros(spec)) {
-        spec.width = spec.width > dropped ? spec.width - dropped : absent;
+    const long long dropped = request.precision - bound;
+    request.precision = bound;
+    if (request.width != absent && precision_adds_zeros(request)) {
+        request.width = request.width > dropped ? request.width - dropped : absent;
     }
 }
 
 template <typename value_type>
-void put_converted(text_sink& sink, conversion_spec spec, value_type value) {
+void put_converted(text_sink& sink, conversion_request request, value_type value) {
     char format[48];
-    bound_precision(spec, room_left(sink));
-    if (spec.width != absent && spec.width > static_cast<long long>(room_left(sink))) {
-        conversion_spec bare = spec;
+    bound_precision(request, room_left(sink));
+    if (request.width != absent && request.width > static_cast<long long>(room_left(sink))) {
+        conversion_request bare = request;
         bare.width = absent;
-        write_spec(bare, format, sizeof format);
+        write_single_format(bare, format, sizeof format);
         const int bare_length = std::snprintf(nullptr, 0, format, value);
         if (bare_length >= 0) {
             const long long widest = bare_length + static_cast<long long>(room_left(sink));
-            spec.width = spec.width < widest ? spec.width : widest;
+            request.width = request.width < widest ? request.width : widest;
         }
     }
-    write_spec(spec, format, sizeof format);
+    write_single_format(request, format, sizeof format);
     const int length = std::snprintf(sink.buffer + sink.length, room_left(sink) + 1, format, value);
     // A conversion the library cannot carry out (a wide character with no
     // multibyte form) adds nothing.
@@ -321,67 +321,67 @@ void put_converted(text_sink& sink, conversion_spec spec, value_type value) {
 }
 
 template <typename signed_type, typename unsigned_type>
-void put_integer(text_sink& sink, const conversion_spec& spec, std::va_list& args) {
-    const bool is_signed = spec.conversion == 'd' || spec.conversion == 'i';
+void put_integer(text_sink& sink, const conversion_request& request, std::va_list& args) {
+    const bool is_signed = request.conversion == 'd' || request.conversion == 'i';
     if (is_signed) {
-        put_converted(sink, spec, va_arg(args, signed_type));
+        put_converted(sink, request, va_arg(args, signed_type));
     } else {
-        put_converted(sink, spec, va_arg(args, unsigned_type));
+        put_converted(sink, request, va_arg(args, unsigned_type));
     }
 }
 
-void put_integer_of_size(text_sink& sink, const conversion_spec& spec, std::va_list& args) {
-    switch (spec.size) {
+void put_integer_of_size(text_sink& sink, const conversion_request& request, std::va_list& args) {
+    switch (request.size) {
     case size_long:
-        put_integer<long, unsigned long>(sink, spec, args);
+        put_integer<long, unsigned long>(sink, request, args);
         return;
     case size_long_long:
-        put_integer<long long, unsigned long long>(sink, spec, args);
+        put_integer<long long, unsigned long long>(sink, request, args);
         return;
     case size_intmax:
-        put_integer<std::intmax_t, std::uintmax_t>(sink, spec, args);
+        put_integer<std::intmax_t, std::uintmax_t>(sink, request, args);
         return;
     case size_size:
-        put_integer<std::make_signed_t<std::size_t>, std::size_t>(sink, spec, args);
+        put_integer<std::make_signed_t<std::size_t>, std::size_t>(sink, request, args);
         return;
     case size_ptrdiff:
-        put_integer<std::ptrdiff_t, std::make_unsigned_t<std::ptrdiff_t>>(sink, spec, args);
+        put_integer<std::ptrdiff_t, std::make_unsigned_t<std::ptrdiff_t>>(sink, request, args);
         return;
     default:
         // hh and h values arrive promoted to int; the library narrows them.
-        put_integer<int, unsigned>(sink, spec, args);
+        put_integer<int, unsigned>(sink, request, args);
         return;
     }
 }
 
-void put_conversion(text_sink& sink, const conversion_spec& spec, std::va_list& args) {
-    if (is_integer_conversion(spec.conversion)) {
-        put_integer_of_size(sink, spec, args);
-    } else if (is_float_conversion(spec.conversion)) {
-        if (spec.size == size_long_double) {
-            put_converted(sink, spec, va_arg(args, long double));
+void put_conversion(text_sink& sink, const conversion_request& request, std::va_list& args) {
+    if (is_integer_conversion(request.conversion)) {
+        put_integer_of_size(sink, request, args);
+    } else if (is_float_conversion(request.conversion)) {
+        if (request.size == size_long_double) {
+            put_converted(sink, request, va_arg(args, long double));
         } else {
-            put_converted(sink, spec, va_arg(args, double));
+            put_converted(sink, request, va_arg(args, double));
         }
-    } else if (spec.conversion == 'c') {
-        if (spec.size == size_long) {
-            put_converted(sink, spec, va_arg(args, std::wint_t));
+    } else if (request.conversion == 'c') {
+        if (request.size == size_long) {
+            put_converted(sink, request, va_arg(args, std::wint_t));
         } else {
-            put_converted(sink, spec, va_arg(args, int));
+            put_converted(sink, request, va_arg(args, int));
         }
-    } else if (spec.conversion == 's') {
-        if (spec.size == size_long) {
-            put_converted(sink, spec, va_arg(args, const wchar_t*));
+    } else if (request.conversion == 's') {
+        if (request.size == size_long) {
+            put_converted(sink, request, va_arg(args, const wchar_t*));
         } else {
-            put_converted(sink, spec, va_arg(args, const char*));
+            put_converted(sink, request, va_arg(args, const char*));
         }
     } else {
-        put_converted(sink, spec, va_arg(args, void*));
+        put_converted(sink, request, va_arg(args, void*));
     }
 }
 
 // Characters below 0x20 and from 0x80 up can stand nowhere inside a
-// specification; read_spec refuses them because none of them is a flag,
+// specification; read_conversion refuses them because none of them is a flag,
 // digit, size or conversion character.
 void format_into(text_sink& sink, const char* format, std::va_list& args) {
     const char* at = format;
@@ -399,12 +399,12 @@ void format_into(text_sink& sink, const char* format, std::va_list& args) {
             ++at;
             continue;
         }
-        conversion_spec spec;
-        if (!read_spec(at, spec, args)) {
+        conversion_request request;
+        if (!read_conversion(at, request, args)) {
             put_chars(sink, percent, std::strlen(percent));
             return;
         }
-        put_conversion(sink, spec, args);
+        put_conversion(sink, request, args);
     }
 }
 
