@@ -5,11 +5,13 @@
 //   make_sample_font OUTPUT
 //
 // Every glyph is drawn below as rows of '#' (ink) and '.' (paper), top row
-// first. A row's length is the glyph's width and the number of rows its
-// height. Glyphs hang from one top line, as the format has no baseline: the
-// capitals and the ascenders fill rows 0 to 7, the small letters rows 3 to 7,
-// and the descenders reach down to row 10. A glyph stops at its last row that
-// may hold ink, so the heights vary from 2 to 11.
+// first; the number of rows is the glyph's height. Text is drawn glyph after
+// glyph with no gap, so, as in the game fonts, the space between letters is
+// part of each glyph: one blank column right of the drawn rows, which makes a
+// glyph one pixel wider than its rows here. Glyphs hang from one top line, as the format has no
+// baseline: the capitals and the ascenders fill rows 0 to 7, the small letters rows 3 to 7, and the
+// descenders reach down to row 10. A glyph stops at its last row that may hold ink, so the heights
+// vary from 2 to 11.
 //
 // The SCI file, all words little-endian:
 //
@@ -805,6 +807,7 @@ const glyph_shape printable_shapes[] = {
 // clang-format on
 
 constexpr int char_count = 128;
+constexpr std::size_t letter_spacing = 1;
 constexpr std::size_t count_at = 4;
 constexpr std::size_t line_height_at = 6;
 constexpr std::size_t offsets_at = 8;
@@ -815,7 +818,8 @@ constexpr std::size_t offset_base = 2;
 // Appends the glyph's width, height and rows; false when its rows are not all
 // as long as the first, or it is larger than the format's size bytes hold.
 bool append_glyph(std::vector<std::uint8_t>& file, const glyph_shape& shape) {
-    std::size_t width = shape.rows.empty() ? 0 : std::strlen(shape.rows[0]);
+    std::size_t drawn_width = shape.rows.empty() ? 0 : std::strlen(shape.rows[0]);
+    std::size_t width = drawn_width + letter_spacing;
     std::size_t height = shape.rows.size();
     if (width > 255 || height > 255) {
         return false;
@@ -824,11 +828,11 @@ bool append_glyph(std::vector<std::uint8_t>& file, const glyph_shape& shape) {
     file.push_back(static_cast<std::uint8_t>(height));
     std::size_t row_bytes = (width + 7) / 8;
     for (const char* row : shape.rows) {
-        if (std::strlen(row) != width) {
+        if (std::strlen(row) != drawn_width) {
             return false;
         }
         std::vector<std::uint8_t> bytes(row_bytes, 0);
-        for (std::size_t column = 0; column < width; ++column) {
+        for (std::size_t column = 0; column < drawn_width; ++column) {
             if (row[column] == '#') {
                 bytes[column / 8] |= static_cast<std::uint8_t>(0x80 >> (column % 8));
             } else if (row[column] != '.') {
