@@ -47,8 +47,7 @@ void convert_in_memory(benchmark::State& state, const std::filesystem::path& fon
 void convert_to_file(benchmark::State& state, const std::filesystem::path& font) {
     for (auto _ : state) {
         check_sci_font(font.c_str());
-        wgt_write_result written = convert_sci_font();
-        benchmark::DoNotOptimize(written.status);
+        benchmark::DoNotOptimize(convert_sci_font().status);
         close_sci_font();
     }
 }
@@ -60,7 +59,9 @@ void load_font(benchmark::State& state, const std::filesystem::path& font) {
     }
     for (auto _ : state) {
         const font_image* loaded = load_font_file(wgt_font_file_name);
-        benchmark::DoNotOptimize(loaded);
+        // Passed as a value: under g++ with AddressSanitizer, the read-write
+        // form of DoNotOptimize on this local left a stack address in it.
+        benchmark::DoNotOptimize(static_cast<const void*>(loaded));
         free_font_image(loaded);
     }
 }
@@ -79,8 +80,8 @@ void show_sheet(benchmark::State& state, const std::filesystem::path& font) {
     for (auto _ : state) {
         reset_drawing_state();
         show_font_sheet(writable.data());
+        benchmark::ClobberMemory();
     }
-    benchmark::DoNotOptimize(frame_buffer);
 }
 
 // The sheet's drawing alone, with the font loaded once: the same calls in the
