@@ -1,0 +1,139 @@
+// The window backend in this process, on SDL's offscreen driver where a test
+// names it, and its refusal where no display can be.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "textgfx/backends.h"
+#include "textgfx/screen.h"
+
+namespace {
+
+// Sets the display variables for one test and puts them back after it.
+class display_environment {
+  public:
+    display_environment(const char* video_driver, const char* display) {
+        for (const char* name : names) {
+            const char* value = std::getenv(name);
+            saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+            unsetenv(name);
+        }
+        if (video_driver != nullptr) {
+            setenv("SDL_VIDEODRIVER", video_driver, 1);
+        }
+        if (display != nullptr) {
+            setenv("DISPLAY", display, 1);
+        }
+    }
+    ~display_environment() {
+        for (std::size_t i = 0; i < saved.size(); ++i) {
+            if (saved[i]) {
+                setenv(names[i], saved[i]->c_str(), 1);
+            } else {
+                unsetenv(names[i]);
+            }
+        }
+    }
+    display_environment(const display_environment&) = delete;
+    display_environment& operator=(const display_environment&) = delete;
+
+  private:
+    static constexpr const char* names[] = {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"};
+    std::vector<std::optional<std::string>> saved;
+};
+
+// Standard input replaced by a pipe holding these bytes, its write end kept
+// open unless the case closes it; put back afterwards.
+class piped_input {
+  public:
+    explicit piped_input(const std::string& bytes, bool at_end) {
+        saved_input = dup(STDIN_FILENO);
+        int ends[2];
+        EXPECT_EQ(pipe(ends), 0);
+        EXPECT_EQ(write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        dup2(ends[0], STDIN_FILENO);
+        close(ends[0]);
+        write_end = ends[1];
+        if (at_end) {
+            close(write_end);
+            write_end = -1;
+        }
+    }
+    ~piped_input() {
+        dup2(saved_input, STDIN_FILENO);
+        close(saved_input);
+        if (write_end >= 0) {
+            close(write_end);
+        }
+    }
+    piped_input(const piped_input&) = delete;
+    piped_input& operator=(const piped_input&) = delete;
+
+  private:
+    int saved_input = -1;
+    int write_end = -1;
+};
+
+std::uint8_t test_frame[frame_buffer_bytes];
+
+} // namespace
+
+TEST(window, does_not_open_without_any_display) {
+    display_environment environment(nullptr, nullptr);
+    EXPECT_FALSE(window_open(test_frame));
+}
+
+TEST(window, does_not_count_a_fallback_driver_as_a_display) {
+    // DISPLAY names no server; neither x11 nor wayland can start, and any
+    // driver that SDL might fall back to shows nothing.
+    display_environment environment(nullptr, ":no-such-display");
+    EXPECT_FALSE(window_open(test_frame));
+}
+
+TEST(window, redirected_input_ends_the_wait_with_its_byte_or_its_end) {
+    struct input_case {
+        const char* name;
+        std::string bytes;
+        bool at_end;
+        int expected;
+    };
+    const input_case cases[] = {
+        {"a byte", "k", false, 'k'},
+        {"a high byte", "\xe9", false, 0xe9},
+        {"only the first byte", "xy", false, 'x'},
+        {"the end of input", "", true, 0},
+    };
+    display_environment environment("offscreen", nullptr);
+    for (const input_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        piped_input input(c.bytes, c.at_end);
+        ASSERT_TRUE(window_open(test_frame));
+        EXPECT_EQ(window_wait_for_key(), c.expected);
+        window_close();
+    }
+}
+
+TEST(window, a_stop_signal_ends_the_wait_and_leaves_the_process_alone) {
+    display_environment environment("offscreen", nullptr);
+    for (int stop : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(stop == SIGTERM ? "SIGTERM" : "SIGINT");
+        // Input that never arrives, so that only the signal can end the wait.
+        piped_input input("", false);
+        struct sigaction before;
+        sigaction(stop, nullptr, &before);
+        ASSERT_TRUE(window_open(test_frame));
+        raise(stop);
+        EXPECT_EQ(window_wait_for_key(), 0);
+        window_close();
+        struct sigaction after;
+        sigaction(stop, nullptr, &after);
+        EXPECT_EQ(after.sa_handler, before.sa_handler);
+    }
+}
