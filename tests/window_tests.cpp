@@ -2,10 +2,12 @@
 // names it, and its refusal where no display can be.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -83,18 +85,48 @@ class piped_input {
 
 std::uint8_t test_frame[frame_buffer_bytes];
 
+// Exit statuses of a window child that went wrong; no case expects these
+// as key codes.
+constexpr int child_no_window = 250;
+constexpr int child_handler_kept = 251;
+
+// Runs the window steps in a child process and returns its exit status, so
+// that SDL and the display libraries never load into the test process (and
+// their allocations at exit do not count as its leaks).
+template <typename steps> int run_in_child(steps run) {
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        _exit(run());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Opens the window, waits once and closes it; the child's exit status is the
+// key code.
+int wait_once() {
+    if (!window_open(test_frame)) {
+        return child_no_window;
+    }
+    int code = window_wait_for_key();
+    window_close();
+    return code;
+}
+
 } // namespace
 
 TEST(window, does_not_open_without_any_display) {
     display_environment environment(nullptr, nullptr);
-    EXPECT_FALSE(window_open(test_frame));
+    EXPECT_EQ(run_in_child([] { return window_open(test_frame) ? 1 : 0; }), 0);
 }
 
 TEST(window, does_not_count_a_fallback_driver_as_a_display) {
     // DISPLAY names no server; neither x11 nor wayland can start, and any
     // driver that SDL might fall back to shows nothing.
     display_environment environment(nullptr, ":no-such-display");
-    EXPECT_FALSE(window_open(test_frame));
+    EXPECT_EQ(run_in_child([] { return window_open(test_frame) ? 1 : 0; }), 0);
 }
 
 TEST(window, redirected_input_ends_the_wait_with_its_byte_or_its_end) {
@@ -114,9 +146,7 @@ TEST(window, redirected_input_ends_the_wait_with_its_byte_or_its_end) {
     for (const input_case& c : cases) {
         SCOPED_TRACE(c.name);
         piped_input input(c.bytes, c.at_end);
-        ASSERT_TRUE(window_open(test_frame));
-        EXPECT_EQ(window_wait_for_key(), c.expected);
-        window_close();
+        EXPECT_EQ(run_in_child(wait_once), c.expected);
     }
 }
 
@@ -126,14 +156,19 @@ TEST(window, a_stop_signal_ends_the_wait_and_leaves_the_process_alone) {
         SCOPED_TRACE(stop == SIGTERM ? "SIGTERM" : "SIGINT");
         // Input that never arrives, so that only the signal can end the wait.
         piped_input input("", false);
-        struct sigaction before;
-        sigaction(stop, nullptr, &before);
-        ASSERT_TRUE(window_open(test_frame));
-        raise(stop);
-        EXPECT_EQ(window_wait_for_key(), 0);
-        window_close();
-        struct sigaction after;
-        sigaction(stop, nullptr, &after);
-        EXPECT_EQ(after.sa_handler, before.sa_handler);
+        int status = run_in_child([stop] {
+            struct sigaction before;
+            sigaction(stop, nullptr, &before);
+            if (!window_open(test_frame)) {
+                return child_no_window;
+            }
+            raise(stop);
+            int code = window_wait_for_key();
+            window_close();
+            struct sigaction after;
+            sigaction(stop, nullptr, &after);
+            return after.sa_handler == before.sa_handler ? code : child_handler_kept;
+        });
+        EXPECT_EQ(status, 0);
     }
 }

@@ -98,6 +98,10 @@ start_xvfb() {
 
 start_xvfb
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+# In a sanitized build: the display libraries that SDL loads keep blocks until
+# the process ends, which is no leak of the program's; headless runs elsewhere
+# check the program's own.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
 run_dir=$work/run
 mkdir -p "$run_dir"
