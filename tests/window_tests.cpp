@@ -21,7 +21,8 @@ namespace {
 // Sets the display variables for one test and puts them back after it.
 class display_environment {
   public:
-    display_environment(const char* video_driver, const char* display) {
+    display_environment(const char* video_driver, const char* display,
+                        const char* wayland_display = nullptr) {
         for (const char* name : names) {
             const char* value = std::getenv(name);
             saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
@@ -32,6 +33,9 @@ class display_environment {
         }
         if (display != nullptr) {
             setenv("DISPLAY", display, 1);
+        }
+        if (wayland_display != nullptr) {
+            setenv("WAYLAND_DISPLAY", wayland_display, 1);
         }
     }
     ~display_environment() {
@@ -123,9 +127,9 @@ TEST(window, does_not_open_without_any_display) {
 }
 
 TEST(window, does_not_count_a_fallback_driver_as_a_display) {
-    // DISPLAY names no server; neither x11 nor wayland can start, and any
-    // driver that SDL might fall back to shows nothing.
-    display_environment environment(nullptr, ":no-such-display");
+    // Both variables name no server, so neither x11 nor wayland starts, and
+    // SDL falls back to its offscreen driver, which shows nothing.
+    display_environment environment(nullptr, ":no-such-display", "no-such-wayland-display");
     EXPECT_EQ(run_in_child([] { return window_open(test_frame) ? 1 : 0; }), 0);
 }
 

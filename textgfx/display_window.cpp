@@ -138,6 +138,15 @@ bool start_video() {
     // Headless X servers mishandle waiting for the vertical retrace, and one
     // still frame gains nothing from it.
     sdl_set_hint(SDL_HINT_RENDER_VSYNC, "0");
+    // With one kind of display server named, SDL need not probe for the
+    // other, which would only cost time and print complaints.
+    if (!is_set("SDL_VIDEODRIVER")) {
+        if (is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY")) {
+            sdl_set_hint(SDL_HINT_VIDEODRIVER, "x11");
+        } else if (is_set("WAYLAND_DISPLAY") && !is_set("DISPLAY")) {
+            sdl_set_hint(SDL_HINT_VIDEODRIVER, "wayland");
+        }
+    }
     if (sdl_init(SDL_INIT_VIDEO) != 0) {
         sdl_quit();
         return false;
