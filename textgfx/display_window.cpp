@@ -19,13 +19,10 @@
 #include "textgfx/dos_keys.h"
 #include "textgfx/screen.h"
 #include "textgfx/vga_palette.h"
+#include "textgfx/window_fit.h"
 
 namespace {
 
-// The picture's shape on a 4:3 monitor: 200 lines shown as tall as 240.
-constexpr int picture_width = 320;
-constexpr int picture_height = 240;
-constexpr int smallest_scale = 2;
 // How long one wait for SDL events lasts before standard input and the
 // signal flag are looked at again.
 constexpr int event_wait_ms = 10;
@@ -158,30 +155,17 @@ bool start_video() {
     return true;
 }
 
-// The largest whole multiple of 320x240 that fits the usable part of the
-// first display, but at least twice the size, centred on it.
+// Sized and placed for the usable part of the first display; where SDL
+// cannot tell that, at the smallest scale in the middle of the screen.
 SDL_Rect choose_window_rect() {
-    SDL_Rect usable = {0, 0, 0, 0};
-    int scale = smallest_scale;
+    SDL_Rect usable;
     if (sdl_get_display_usable_bounds(0, &usable) == 0) {
-        int fit_x = usable.w / picture_width;
-        int fit_y = usable.h / picture_height;
-        int fit = fit_x < fit_y ? fit_x : fit_y;
-        if (fit > scale) {
-            scale = fit;
-        }
+        pixel_rect window = fit_window({usable.x, usable.y, usable.w, usable.h});
+        return {window.x, window.y, window.width, window.height};
     }
-    SDL_Rect rect;
-    rect.w = picture_width * scale;
-    rect.h = picture_height * scale;
-    if (usable.w >= rect.w && usable.h >= rect.h) {
-        rect.x = usable.x + (usable.w - rect.w) / 2;
-        rect.y = usable.y + (usable.h - rect.h) / 2;
-    } else {
-        rect.x = static_cast<int>(SDL_WINDOWPOS_CENTERED);
-        rect.y = static_cast<int>(SDL_WINDOWPOS_CENTERED);
-    }
-    return rect;
+    int centred = static_cast<int>(SDL_WINDOWPOS_CENTERED);
+    return {centred, centred, picture_width * smallest_window_scale,
+            picture_height * smallest_window_scale};
 }
 
 bool create_window() {
@@ -225,22 +209,6 @@ void fill_palette_colors() {
     }
 }
 
-// Where the 4:3 picture goes in a drawable of this size: as large as fits,
-// centred, the rest left black.
-SDL_Rect fit_picture(int width, int height) {
-    SDL_Rect rect;
-    if (width * picture_height > height * picture_width) {
-        rect.h = height;
-        rect.w = height * picture_width / picture_height;
-    } else {
-        rect.w = width;
-        rect.h = width * picture_height / picture_width;
-    }
-    rect.x = (width - rect.w) / 2;
-    rect.y = (height - rect.h) / 2;
-    return rect;
-}
-
 // Shows the frame as it is now. The drawable size is in pixels, which on a
 // HiDPI screen is more than the window's size.
 void present_frame() {
@@ -251,7 +219,8 @@ void present_frame() {
     int width = 0;
     int height = 0;
     sdl_get_renderer_output_size(renderer, &width, &height);
-    SDL_Rect picture = fit_picture(width, height);
+    pixel_rect fit = fit_picture(width, height);
+    SDL_Rect picture = {fit.x, fit.y, fit.width, fit.height};
     sdl_set_render_draw_color(renderer, 0, 0, 0, 255);
     sdl_render_clear(renderer);
     sdl_render_copy(renderer, texture, nullptr, &picture);
