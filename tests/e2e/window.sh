@@ -103,8 +103,21 @@ unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 # check the program's own.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
-run_dir=$work/run
-mkdir -p "$run_dir"
+# The program runs in work/build on ../fonts/NAME, or on ../samples/sample.fnt
+# as `make run` does, so that the title (which shows the argument) holds no
+# path of this machine, and the screenshot is what `make run` shows.
+run_dir=$work/build
+mkdir -p "$run_dir" "$work/fonts" "$work/samples"
+arguments=()
+for font in "${fonts[@]}"; do
+    if [ "$font" = "$sample_font" ]; then
+        ln -s "$font" "$work/samples/sample.fnt"
+        arguments+=("../samples/sample.fnt")
+    else
+        ln -s "$font" "$work/fonts/$(basename "$font")"
+        arguments+=("../fonts/$(basename "$font")")
+    fi
+done
 window=
 
 # Starts glymmer on font $1 in the run directory, standard input from fd 3,
@@ -192,7 +205,7 @@ $((pic_x - win_x + pic_w - 1)),$((pic_y - win_y + pic_h - 1))" "$work/bars.png"
 mkfifo "$work/input"
 exec 3<>"$work/input"
 
-for font in "${fonts[@]}"; do
+for font in "${arguments[@]}"; do
     name=$(basename "$font")
     expected=$work/expected.ppm
     (cd "$run_dir" && "$dump_frame" "$font" "$expected" </dev/null >/dev/null) ||
@@ -206,9 +219,11 @@ for font in "${fonts[@]}"; do
     [ "$win_x" -eq $expect_x ] && [ "$win_y" -eq $expect_y ] ||
         fail "$name: window is at $win_x,$win_y, not centred at $expect_x,$expect_y"
     expect_picture "$expected" "$name: the window"
-    if [ "${GLYMMER_UPDATE_SCREENSHOT:-}" = 1 ] && [ "$font" = "$sample_font" ]; then
+    if [ "${GLYMMER_UPDATE_SCREENSHOT:-}" = 1 ] && [ "$font" = ../samples/sample.fnt ]; then
         mkdir -p "$source_dir/docs"
-        cp "$work/picture.png" "$source_dir/docs/screenshot.png"
+        # Without dates in the file, an unchanged sheet gives the same bytes.
+        convert "$work/picture.png" -strip -define png:exclude-chunks=date,time \
+            "$source_dir/docs/screenshot.png"
         echo "wrote docs/screenshot.png"
     fi
 
@@ -225,7 +240,7 @@ for font in "${fonts[@]}"; do
     expect_clean_end "$name: a key"
 done
 
-font=${fonts[0]}
+font=${arguments[0]}
 
 start_glymmer "$font"
 "$close_window" "$window" || fail "no close request could be sent"
