@@ -86,6 +86,8 @@ bool load_sdl() {
     if (sdl_library != nullptr) {
         return true;
     }
+    // Never closed: the display libraries that SDL pulls in may have
+    // registered exit handlers of their own.
     sdl_library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
     if (sdl_library == nullptr) {
         return false;
@@ -108,9 +110,7 @@ bool load_sdl() {
                  find_symbol(sdl_render_present, "SDL_RenderPresent") &&
                  find_symbol(sdl_wait_event_timeout, "SDL_WaitEventTimeout");
     if (!found) {
-        // An SDL too old for one of these is no SDL to use. The library is
-        // never closed: the display libraries that it pulled in may have
-        // registered exit handlers of their own.
+        // An SDL too old for one of these is no SDL to use.
         sdl_library = nullptr;
     }
     return found;
