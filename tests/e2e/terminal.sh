@@ -13,6 +13,7 @@ set -u
 glymmer=$1
 source_dir=$2
 tools=$(dirname "$glymmer")/tests
+dump_frame=${GLYMMER_DUMP_FRAME:-$tools/dump_frame}
 
 skip_or_fail() {
     if [ -n "${CI:-}" ] && [ "${CI:-}" != false ]; then
@@ -24,9 +25,9 @@ skip_or_fail() {
 }
 
 command -v tmux >/dev/null || skip_or_fail "tmux is not installed"
-for tool in dump_frame check_terminal_picture; do
-    if [ ! -x "$tools/$tool" ]; then
-        echo "FAIL: the test tool $tools/$tool is not built"
+for tool in "$dump_frame" "$tools/check_terminal_picture"; do
+    if [ ! -x "$tool" ]; then
+        echo "FAIL: the test tool $tool is not built"
         exit 1
     fi
 done
@@ -56,10 +57,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Both runs get the same argument, so the sheet's title is the same.
+# Both runs get the same argument, so the sheet's title is the same. The
+# checker takes the headless frame as raw bytes or as a PPM image.
 name=$(basename "$font")
 ln -s "$font" "$work/$name"
-if ! (cd "$work" && "$tools/dump_frame" "$name" frame.bin </dev/null >/dev/null); then
+if ! (cd "$work" && "$dump_frame" "$name" frame.bin </dev/null >/dev/null); then
     echo "FAIL: the headless run of $name gave no frame"
     exit 1
 fi
