@@ -63,7 +63,13 @@ void write_all(int fd, const char* bytes, std::size_t count) {
             if (errno == EINTR) {
                 continue;
             }
-            return; // a terminal that has gone away cannot be drawn on
+            // A terminal left non-blocking by another program gets time to
+            // take the rest; one that has gone away cannot be drawn on.
+            pollfd room{fd, POLLOUT, 0};
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && poll(&room, 1, 1000) > 0) {
+                continue;
+            }
+            return;
         }
         bytes += written;
         count -= static_cast<std::size_t>(written);
