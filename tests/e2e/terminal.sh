@@ -14,6 +14,7 @@ glymmer=$1
 source_dir=$2
 tools=$(dirname "$glymmer")/tests
 dump_frame=${GLYMMER_DUMP_FRAME:-$tools/dump_frame}
+check_picture=${GLYMMER_CHECK_TERMINAL_PICTURE:-$tools/check_terminal_picture}
 
 skip_or_fail() {
     if [ -n "${CI:-}" ] && [ "${CI:-}" != false ]; then
@@ -25,7 +26,7 @@ skip_or_fail() {
 }
 
 command -v tmux >/dev/null || skip_or_fail "tmux is not installed"
-for tool in "$dump_frame" "$tools/check_terminal_picture"; do
+for tool in "$dump_frame" "$check_picture"; do
     if [ ! -x "$tool" ]; then
         echo "FAIL: the test tool $tool is not built"
         exit 1
@@ -61,7 +62,7 @@ trap cleanup EXIT
 # checker takes the headless frame as raw bytes or as a PPM image.
 name=$(basename "$font")
 ln -s "$font" "$work/$name"
-if ! (cd "$work" && "$dump_frame" "$name" frame.bin </dev/null >/dev/null); then
+if ! (cd "$work" && "$dump_frame" "$name" headless-frame </dev/null >/dev/null); then
     echo "FAIL: the headless run of $name gave no frame"
     exit 1
 fi
@@ -111,7 +112,7 @@ pane() { tmx display -p -t e2e "$1"; }
 capture() { tmx capture-pane -p -t e2e >"$work/capture.txt"; }
 picture_matches() {
     capture
-    "$tools/check_terminal_picture" "$work/capture.txt" "$work/frame.bin" \
+    "$check_picture" "$work/capture.txt" "$work/headless-frame" \
         "$(pane '#{pane_width}')" "$(pane '#{pane_height}')" >"$work/check.txt"
 }
 has_braille() { LC_ALL=C grep -q $'\xe2[\xa0-\xa3]' "$work/capture.txt"; }
