@@ -244,15 +244,20 @@ unsigned draw_reference_glyph(std::uint8_t* frame, const ref_clip& clip, std::ui
     return font.bytes == nullptr ? 8 : glyph.width;
 }
 
-int signed_code(char c) { return static_cast<signed char>(c); }
+int signed_code(char c) {
+    return static_cast<signed char>(c);
+}
 
-std::int16_t wrap16(int value) { return static_cast<std::int16_t>(value & 0xFFFF); }
+std::int16_t wrap16(int value) {
+    return static_cast<std::int16_t>(value & 0xFFFF);
+}
 
 std::int16_t draw_reference_text(std::uint8_t* frame, const ref_clip& clip, std::uint8_t color,
                                  const ref_font& font, int x, int y, const char* text) {
     std::int16_t cursor = wrap16(x);
     for (const char* c = text; c != nullptr && *c != '\0'; ++c) {
-        unsigned advance = draw_reference_glyph(frame, clip, color, font, signed_code(*c), cursor, y);
+        unsigned advance =
+            draw_reference_glyph(frame, clip, color, font, signed_code(*c), cursor, y);
         cursor = wrap16(cursor + int(advance));
     }
     return cursor;

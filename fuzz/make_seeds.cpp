@@ -46,7 +46,8 @@ template <typename Shape> bytes build_sci_font(Shape shape) {
         put_word(data, 8 + 2 * code, static_cast<unsigned>(data.size() - 2));
         data.push_back(static_cast<std::uint8_t>(glyph.width));
         data.push_back(static_cast<std::uint8_t>(glyph.height));
-        std::size_t rows = glyph.width > 0 ? std::size_t(glyph.height) * ((glyph.width + 7) / 8) : 0;
+        std::size_t rows =
+            glyph.width > 0 ? std::size_t(glyph.height) * ((glyph.width + 7) / 8) : 0;
         for (std::size_t i = 0; i < rows; ++i) {
             data.push_back(static_cast<std::uint8_t>(0xA5 ^ (i * 29 + code)));
         }
@@ -74,7 +75,7 @@ std::vector<std::pair<std::string, bytes>> built_fonts() {
     put_word(wrapped, 8 + 2 * 2, 0xFFFF);
     put_word(wrapped, 8 + 2 * 3, 0x8000); // past the end
     put_word(wrapped, 8 + 2 * 4, 0x7FFE);
-    put_word(wrapped, 8 + 2 * 5, 2); // into the table
+    put_word(wrapped, 8 + 2 * 5, 2);                                         // into the table
     put_word(wrapped, 8 + 2 * 6, static_cast<unsigned>(wrapped.size() - 3)); // size cut
     fonts.emplace_back("offsets", wrapped);
 
@@ -107,9 +108,9 @@ std::vector<bytes> draw_controls() {
         std::vector<operation> operations;
     };
     const std::vector<operation> edges = {
-        {0, 65, 316, 195, ""},      {0, 66, -3, -5, ""},         {1, 0, 10, 20, "Hi%\x7f"},
-        {1, 0, 300, -2, "\x80ZQ"},  {0, 127, -32768, 32767, ""}, {0, 300, 0, 0, ""},
-        {2, 0, 0, 0, "Ztram\xff"},  {3, 0, 0, 0, "gyqIHGJS"},
+        {0, 65, 316, 195, ""},     {0, 66, -3, -5, ""},         {1, 0, 10, 20, "Hi%\x7f"},
+        {1, 0, 300, -2, "\x80ZQ"}, {0, 127, -32768, 32767, ""}, {0, 300, 0, 0, ""},
+        {2, 0, 0, 0, "Ztram\xff"}, {3, 0, 0, 0, "gyqIHGJS"},
     };
     const std::vector<program> programs = {
         {0, 15, {0, 0, 0, 0}, edges},
@@ -145,7 +146,8 @@ std::vector<bytes> draw_controls() {
 
 bool write_seed(const fs::path& path, const bytes& data) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    out.write(reinterpret_cast<const char*>(data.data()),
+              static_cast<std::streamsize>(data.size()));
     return bool(out);
 }
 

@@ -76,7 +76,8 @@ byte_vector sized_font(const std::function<sci_glyph(int)>& size_of) {
     sci_font_builder font;
     for (int code = 0; code < 128; ++code) {
         sci_glyph glyph = size_of(code);
-        std::size_t rows = glyph.width > 0 ? std::size_t(glyph.height) * ((glyph.width + 7) / 8) : 0;
+        std::size_t rows =
+            glyph.width > 0 ? std::size_t(glyph.height) * ((glyph.width + 7) / 8) : 0;
         glyph.rows.resize(rows, static_cast<std::uint8_t>(0x5A ^ code));
         font.glyphs[code] = glyph;
     }
@@ -110,11 +111,13 @@ std::vector<bad_input_case> font_cases() {
         {"empty file", {}, 1, not_valid, false, effect::kept},
         {"one byte, the marker", {0x87}, 1, wrong_type, false, effect::kept},
         {"one byte, not the marker", {0x00}, 1, not_valid, false, effect::kept},
-        {"wrong marker", [] {
+        {"wrong marker",
+         [] {
              byte_vector font = base_font();
              font[0] = 0x86;
              return font;
-         }(), 1, not_valid, false, effect::kept},
+         }(),
+         1, not_valid, false, effect::kept},
         {"count 0", with_count(0), 1, wrong_type, false, effect::kept},
         {"count 255", with_count(255), 1, wrong_type, false, effect::kept},
         {"count 256", with_count(256), 1, wrong_type, false, effect::kept},
@@ -133,16 +136,18 @@ std::vector<bad_input_case> font_cases() {
         {"offset of the last byte, height cut",
          with_offset(73, static_cast<std::uint16_t>(base.size() - 3)), 0, "", false,
          effect::converted},
-        {"every glyph 255 by 255", sized_font([](int) { return sci_glyph{255, 255, {}}; }), 1, "",
-         true, effect::kept},
+        {"every glyph 255 by 255", sized_font([](int) {
+             return sci_glyph{255, 255, {}};
+         }),
+         1, "", true, effect::kept},
         {"an image of exactly 65,532 bytes", font_of_image_size(65532), 0, "", false,
          effect::converted},
         {"an image of 65,533 bytes", font_of_image_size(65533), 1, "", true, effect::kept},
     };
     // The header cut after each of its fields and within them.
     for (std::size_t size : {1, 2, 4, 5}) {
-        cases.push_back({"header cut to 1 to 5 bytes", prefix(base, size), 1, wrong_type, false,
-                         effect::kept});
+        cases.push_back(
+            {"header cut to 1 to 5 bytes", prefix(base, size), 1, wrong_type, false, effect::kept});
     }
     for (std::size_t size : {6, 7, 8, 9, 10, 100, 263, 264}) {
         cases.push_back(
@@ -166,8 +171,8 @@ std::vector<std::string> names_in(const fs::path& dir) {
     return names;
 }
 
-void expect_outcome(const run_outcome& run, int status, const std::string& message,
-                    bool error_line, effect on_temp_wfn, const byte_vector& font) {
+void expect_outcome(const run_outcome& run, int status, const std::string& message, bool error_line,
+                    effect on_temp_wfn, const byte_vector& font) {
     EXPECT_EQ(run.result.status, status);
     EXPECT_EQ(run.result.out, glymmer_banner + message);
     if (error_line) {
@@ -267,8 +272,8 @@ std::vector<path_case> path_cases() {
          },
          0, [](const std::string&) { return std::string(); }, effect::converted},
         {"a missing path with conversions and high bytes",
-         [](const temp_dir&) { return std::string("%s%n%d%%\x80\xff\xc3\xa9%.001"); }, 1,
-         not_found, effect::kept},
+         [](const temp_dir&) { return std::string("%s%n%d%%\x80\xff\xc3\xa9%.001"); }, 1, not_found,
+         effect::kept},
         {"a font whose name holds conversions and high bytes",
          [](const temp_dir& dir) {
              std::string name = "%s%n%x\x80\xfe\xc3\xa9%.001";

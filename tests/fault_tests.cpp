@@ -126,10 +126,8 @@ TEST(faults, failed_write_keeps_the_earlier_temp_wfn) {
     std::size_t image_size = expected_wgt_image(font.data(), font.size()).size();
     ASSERT_GT(image_size, 10000u);
     const fault_case cases[] = {
-        {"nothing may be written", 0},
-        {"cut in the magic", 7},
-        {"cut after the header", 17},
-        {"cut among the records", 5000},
+        {"nothing may be written", 0},      {"cut in the magic", 7},
+        {"cut after the header", 17},       {"cut among the records", 5000},
         {"one byte short", image_size - 1},
     };
     for (const fault_case& c : cases) {
