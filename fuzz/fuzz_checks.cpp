@@ -523,13 +523,11 @@ std::vector<std::uint8_t> expected_wgt_image(const std::uint8_t* data, std::size
 }
 
 std::string check_convert_input(const std::uint8_t* data, std::size_t size) {
-    // fmemopen wants a writable buffer; the copy also keeps the reader from
-    // ever seeing bytes past the input.
+    // fmemopen wants a writable buffer, and one byte of it even for an empty
+    // stream; the stream ends after size bytes.
     std::vector<std::uint8_t> copy(data, data + size);
-    std::FILE* stream = fmemopen(copy.empty() ? nullptr : copy.data(), size, "rb");
-    if (stream == nullptr && size == 0) {
-        stream = fmemopen(nullptr, 1, "w+b"); // an empty stream
-    }
+    copy.push_back(0);
+    std::FILE* stream = fmemopen(copy.data(), size, "rb");
     if (stream == nullptr) {
         return "fmemopen failed";
     }
@@ -612,15 +610,26 @@ std::string check_draw_input(const std::uint8_t* data, std::size_t size) {
 }
 
 std::string check_sheet_input(const std::uint8_t* data, std::size_t size) {
+    return check_sheet_run(data, size, "font.bin");
+}
+
+std::string check_sheet_run(const std::uint8_t* data, std::size_t size,
+                            const std::string& font_path) {
     redirect_stdin_from_null();
     std::filesystem::path dir = scratch_dir("sheet");
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        std::filesystem::remove_all(entry.path(), error);
+    }
+    std::filesystem::path font_file = dir / font_path;
+    std::filesystem::create_directories(font_file.parent_path(), error);
     std::filesystem::path temp_wfn = dir / wgt_font_file_name;
-    if (!write_whole_file(dir / "font.bin", data, size) ||
+    if (!write_whole_file(font_file, data, size) ||
         !write_whole_file(temp_wfn, earlier_temp_wfn().data(), earlier_temp_wfn().size())) {
         return "cannot write the input files";
     }
 
-    int status = run_program_in(dir, "font.bin");
+    int status = run_program_in(dir, font_path.c_str());
     std::vector<std::uint8_t> frame;
     if (frame_buffer != nullptr) {
         frame.assign(frame_buffer, frame_buffer + frame_buffer_bytes);
@@ -635,7 +644,6 @@ std::string check_sheet_input(const std::uint8_t* data, std::size_t size) {
     if (check == 0) {
         image = expected_wgt_image(data, size);
     }
-    std::error_code error;
     std::size_t files = 0;
     for (auto it = std::filesystem::directory_iterator(dir, error);
          it != std::filesystem::directory_iterator(); ++it) {
@@ -662,7 +670,16 @@ std::string check_sheet_input(const std::uint8_t* data, std::size_t size) {
     } else if (frame.empty()) {
         failure = "the sheet never entered graphics mode";
     } else {
-        std::vector<std::uint8_t> sheet = expected_sheet(image, "This is FONT.BIN.");
+        // The title holds the path upper-cased, a to z only, and is cut where
+        // the formatted text ends.
+        std::string title = "This is " + font_path + ".";
+        for (char& c : title) {
+            if (c >= 'a' && c <= 'z') {
+                c = static_cast<char>(c - 'a' + 'A');
+            }
+        }
+        title.resize(std::min(title.size(), print_text_max_chars));
+        std::vector<std::uint8_t> sheet = expected_sheet(image, title);
         if (frame != sheet) {
             std::size_t at = 0;
             while (frame[at] == sheet[at]) {

@@ -28,6 +28,11 @@ std::string check_draw_input(const std::uint8_t* data, std::size_t size);
 // Arbitrary bytes as the font file of a whole headless run of the program.
 std::string check_sheet_input(const std::uint8_t* data, std::size_t size);
 
+// The same with the font at a path of the caller's choice, relative to the
+// directory of the run; the title must show it upper-cased and cut to fit.
+std::string check_sheet_run(const std::uint8_t* data, std::size_t size,
+                            const std::string& font_path);
+
 // The WGT image that the converter must produce for these SCI font bytes, as
 // an independent reading of them works it out. Only meaningful for bytes that
 // pass the check (marker 0x87, count 128).

@@ -295,6 +295,24 @@ TEST(bad_input, paths_give_a_clear_message_and_lose_nothing) {
     }
 }
 
+// The title of a long path is cut to what the formatting holds, and neither
+// the '%' nor the high bytes of the path are taken for anything but
+// characters. Run in this process, so that the sheet itself can be compared.
+TEST(bad_input, long_path_with_conversions_gives_a_cut_title) {
+    std::string component;
+    while (component.size() < 190) {
+        component += "ab%s%n\x80\xffz%";
+    }
+    std::string path;
+    while (path.size() + component.size() + 10 < 4000) {
+        path += component + "/";
+    }
+    path += std::string(4000 - path.size() - 8, 'q') + "/f%s.001";
+    ASSERT_EQ(path.size(), 4000u);
+    byte_vector font = base_font();
+    EXPECT_EQ(check_sheet_run(font.data(), font.size(), path), "");
+}
+
 // Writes the bytes into the FIFO once the program has opened it for reading,
 // and gives up when told to stop.
 void feed_fifo(const fs::path& fifo, const byte_vector& bytes, const std::atomic<bool>& stop) {
