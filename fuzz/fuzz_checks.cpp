@@ -672,12 +672,13 @@ std::string check_sheet_run(const std::uint8_t* data, std::size_t size,
     } else {
         // The title holds the path upper-cased, a to z only, and is cut where
         // the formatted text ends.
-        std::string title = "This is " + font_path + ".";
-        for (char& c : title) {
+        std::string shown = font_path;
+        for (char& c : shown) {
             if (c >= 'a' && c <= 'z') {
                 c = static_cast<char>(c - 'a' + 'A');
             }
         }
+        std::string title = "This is " + shown + ".";
         title.resize(std::min(title.size(), print_text_max_chars));
         std::vector<std::uint8_t> sheet = expected_sheet(image, title);
         if (frame != sheet) {

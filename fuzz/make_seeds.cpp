@@ -68,7 +68,12 @@ std::vector<std::pair<std::string, bytes>> built_fonts() {
                            return seed_glyph{1 + code % 8, code == 65 ? 200 : 9};
                        }));
     // Every glyph 255 by 255: far too large for 16-bit offsets.
-    fonts.emplace_back("huge", build_sci_font([](int) { return seed_glyph{255, 255}; }));
+    // One glyph shared by all codes keeps the input small.
+    bytes huge = build_sci_font([](int code) { return seed_glyph{code == 0 ? 255 : 0, 255}; });
+    for (int code = 1; code < 128; ++code) {
+        put_word(huge, 8 + 2 * code, 8 + 256 - 2);
+    }
+    fonts.emplace_back("huge", huge);
 
     bytes wrapped = build_sci_font([](int code) { return seed_glyph{code % 9, 3}; });
     put_word(wrapped, 8 + 2 * 1, 0xFFFE); // the glyph is the header itself
