@@ -337,7 +337,8 @@ void feed_fifo(const fs::path& fifo, const byte_vector& bytes, const std::atomic
 }
 
 // A FIFO is opened like any file: the open waits for a writer, as cat's does.
-// What comes through it is taken as a font only if it can be read as one.
+// It cannot seek, so the reader takes its bytes into memory first; a font
+// that comes through one converts exactly as from a file.
 TEST(bad_input, fifo_is_read_as_it_comes) {
     struct fifo_case {
         const char* name;
@@ -348,7 +349,8 @@ TEST(bad_input, fifo_is_read_as_it_comes) {
     };
     const fifo_case cases[] = {
         {"no font", {0x12, 0x34}, 1, not_valid, effect::kept},
-        {"a font", base_font(), 1, not_valid, effect::kept},
+        {"a font", base_font(), 0, "", effect::converted},
+        {"a font cut in its header", prefix(base_font(), 5), 1, wrong_type, effect::kept},
     };
     signal(SIGPIPE, SIG_IGN);
     for (const fifo_case& c : cases) {
