@@ -106,14 +106,16 @@ sci_check_result check_sci_stream(std::FILE* stream) {
     if (std::fgetc(sci_stream) != sci_marker) {
         return sci_font_bad_marker;
     }
-    // A seek past the end of a short file succeeds; the word read after it
-    // then comes up short and fails the count test.
-    std::fseek(sci_stream, sci_skip_after_marker, SEEK_CUR);
-    if (read_le16(sci_stream) != sci_expected_count) {
+    // A seek past the end of a short file succeeds and the word read after it
+    // comes up short; a memory stream refuses the seek instead. Either way
+    // there is no count, and no table.
+    if (std::fseek(sci_stream, sci_skip_after_marker, SEEK_CUR) != 0 ||
+        read_le16(sci_stream) != sci_expected_count) {
         return sci_font_bad_count;
     }
-    std::fseek(sci_stream, sci_skip_after_count, SEEK_CUR);
-    read_glyph_offsets();
+    if (std::fseek(sci_stream, sci_skip_after_count, SEEK_CUR) == 0) {
+        read_glyph_offsets();
+    }
     return sci_font_ok;
 }
 
