@@ -65,6 +65,9 @@ std::string drain(int fd) {
     return text;
 }
 
+// The status of a child that the system would not let be traced.
+constexpr int untraceable_status = 126;
+
 struct child_setup {
     rlim_t file_size_limit = RLIM_INFINITY;
     bool traced = false;
@@ -99,7 +102,7 @@ pid_t start_program(const fs::path& dir, const child_setup& setup, int* out, int
             _exit(127);
         }
         if (setup.traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
-            _exit(127);
+            _exit(untraceable_status);
         }
         char program[] = GLYMMER_BINARY;
         char font[] = "font.001";
@@ -160,7 +163,8 @@ TEST(faults, failed_write_keeps_the_earlier_temp_wfn) {
 
 // Runs the program under ptrace and kills it at its stop_at-th system call
 // stop (entries and exits both count), or lets it run to its end when stop_at
-// is past them. Returns the number of stops seen, and through in_progress
+// is past them. Returns the number of stops seen (-2 when the system refuses
+// to trace, -1 when the program did not start), and through in_progress
 // which of them found a conversion under way: a file in the directory beyond
 // font.001 and the earlier temp.wfn.
 int run_and_kill_at(const fs::path& dir, int stop_at, std::vector<bool>* in_progress) {
@@ -174,6 +178,11 @@ int run_and_kill_at(const fs::path& dir, int stop_at, std::vector<bool>* in_prog
     }
     int status = 0;
     waitpid(pid, &status, 0); // stopped at the exec
+    if (WIFEXITED(status)) {
+        drain(out);
+        drain(err);
+        return WEXITSTATUS(status) == untraceable_status ? -2 : -1;
+    }
     ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
     int stops = 0;
     int signal_to_pass = 0;
@@ -219,7 +228,10 @@ TEST(faults, kill_during_conversion_never_leaves_a_partial_temp_wfn) {
         write_file(dir / "font.001", font);
         write_file(dir / "temp.wfn", earlier_temp_wfn());
         int stops = run_and_kill_at(dir.path(), INT32_MAX, &in_progress);
-        ASSERT_GT(stops, 0) << "the program cannot be traced";
+        if (stops == -2) {
+            GTEST_SKIP() << "this system does not allow ptrace";
+        }
+        ASSERT_GT(stops, 0) << "the program did not start";
         ASSERT_TRUE(read_file(dir / "temp.wfn") == image) << "the unkilled run failed";
     }
     auto first = std::find(in_progress.begin(), in_progress.end(), true);
