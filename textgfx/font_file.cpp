@@ -1,6 +1,121 @@
+// Loading of a WGT font file whole into memory, and the lookup of one glyph in
+// it. The layout, as the writer in convert/wgt_font.cpp lays it down (all
+// words 16-bit little-endian, offsets from the start of the file):
+//
+//   0    15 bytes  magic "WGT Font File  " (never compared)
+//   15   word      table_offset
+//   ...            glyph records: width word, height word, then, when both
+//                  are at least 1, height rows of ceil(width / 8) bytes,
+//                  bit 7 the leftmost pixel
+//   table_offset   128 words: the offset of the record of each code 0..127
+//
+// The file is loaded as it is; its offsets are checked only when a glyph is
+// looked up, against the length kept beside the bytes.
 #include "textgfx/font_file.h"
 
-const font_image* load_font_file(const char*) { return nullptr; }
-void free_font_image(const font_image*) {}
-glyph_view find_glyph(const font_image*, int) { return {0, 0, nullptr, 1}; }
-std::size_t glyph_stride(std::uint16_t) { return 1; }
+#include <cstdio>
+#include <cstdlib>
+
+#include "convert/le16.h"
+
+namespace {
+
+constexpr std::size_t table_offset_at = 15;
+constexpr std::size_t record_header_bytes = 4;
+constexpr int glyph_codes = 128;
+
+constexpr glyph_view empty_glyph = {0, 0, nullptr, 1};
+
+// True when count bytes starting at offset lie inside the loaded bytes.
+bool lies_inside(const font_image* font, std::size_t offset, std::size_t count) {
+    return offset <= font->length && count <= font->length - offset;
+}
+
+} // namespace
+
+const font_image* load_font_file(const char* file_name) {
+    std::FILE* file = std::fopen(file_name, "rb");
+    if (file == nullptr) {
+        return nullptr;
+    }
+    // The length is the position of the end. It is taken as a signed count so
+    // that a stream that cannot seek (-1) is turned away with the empty file.
+    long length = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        length = std::ftell(file);
+    }
+    if (length < 1 || length > static_cast<long>(font_file_max_bytes) ||
+        std::fseek(file, 0, SEEK_SET) != 0) {
+        std::fclose(file);
+        return nullptr;
+    }
+    std::size_t size = static_cast<std::size_t>(length);
+    // One block holds the length and the bytes, so the font is given back with
+    // one free and costs one allocation, as a font loaded whole should.
+    void* block = std::malloc(sizeof(font_image) + size);
+    if (block == nullptr) {
+        std::fclose(file);
+        return nullptr;
+    }
+    auto* bytes = static_cast<std::uint8_t*>(block) + sizeof(font_image);
+    if (std::fread(bytes, size, 1, file) != 1) {
+        // A font that changed under the loader is not guessed at: the run
+        // ends while the display is still in text mode, so this can be read.
+        std::free(block);
+        std::printf("Read Failed.\n");
+        std::exit(1);
+    }
+    std::fclose(file);
+    auto* font = static_cast<font_image*>(block);
+    font->length = size;
+    font->bytes = bytes;
+    return font;
+}
+
+void free_font_image(const font_image* font) {
+    std::free(const_cast<font_image*>(font));
+}
+
+glyph_view find_glyph(const font_image* font, int code) {
+    if (font == nullptr || code < 0 || code >= glyph_codes) {
+        return empty_glyph;
+    }
+    // Each step is checked before it is followed: a file that is not one the
+    // writer made may point anywhere, and such a glyph is drawn as nothing.
+    if (!lies_inside(font, table_offset_at, 2)) {
+        return empty_glyph;
+    }
+    std::size_t entry_at = read_le16(font->bytes + table_offset_at) + 2 * std::size_t(code);
+    if (!lies_inside(font, entry_at, 2)) {
+        return empty_glyph;
+    }
+    std::size_t record_at = read_le16(font->bytes + entry_at);
+    if (!lies_inside(font, record_at, record_header_bytes)) {
+        return empty_glyph;
+    }
+    glyph_view glyph;
+    glyph.width = read_le16(font->bytes + record_at);
+    glyph.height = read_le16(font->bytes + record_at + 2);
+    glyph.stride = glyph_stride(glyph.width);
+    glyph.rows = nullptr;
+    if (glyph.width >= 1 && glyph.height >= 1) {
+        std::size_t rows_at = record_at + record_header_bytes;
+        if (!lies_inside(font, rows_at, glyph.height * glyph.stride)) {
+            return empty_glyph;
+        }
+        glyph.rows = font->bytes + rows_at;
+    }
+    return glyph;
+}
+
+std::size_t glyph_stride(std::uint16_t width) {
+    // The renderer looks for the first whole number of bytes, from 1 to 9,
+    // that holds the width, so for widths up to 72 the stride is the
+    // ceil(width / 8) bytes that the writer stores, and 1 for width 0. A wider
+    // glyph would keep 9 bytes and find only its top row where it lies; it is
+    // read with the writer's row length instead.
+    if (width <= 8) {
+        return 1;
+    }
+    return (std::size_t(width) + 7) / 8;
+}
