@@ -91,6 +91,32 @@ std::vector<std::pair<std::string, bytes>> built_fonts() {
     cut_rows.resize(cut_rows.size() - 40);
     fonts.emplace_back("cut_rows", cut_rows);
 
+    // Images of exactly the longest size and one byte more: 126 glyphs of
+    // 255 by 16 and one 8 wide glyph whose height sets the size.
+    for (int extra = 0; extra < 2; ++extra) {
+        fonts.emplace_back(extra == 0 ? "longest" : "one_too_long",
+                           build_sci_font([extra](int code) {
+                               if (code < 126) {
+                                   return seed_glyph{255, 16};
+                               }
+                               return code == 126 ? seed_glyph{8, 235 + extra} : seed_glyph{0, 0};
+                           }));
+    }
+
+    // Glyphs beyond the first 32 KB, which only an unsigned position reaches.
+    bytes far = build_sci_font([](int code) { return seed_glyph{code % 16, 5}; });
+    far.resize(0x9000, 0);
+    for (int code = 0; code < 128; code += 3) {
+        std::size_t at = far.size();
+        put_word(far, 8 + 2 * code, static_cast<unsigned>(at - 2));
+        far.push_back(static_cast<std::uint8_t>(1 + code % 20));
+        far.push_back(3);
+        for (int i = 0; i < 9; ++i) {
+            far.push_back(static_cast<std::uint8_t>(code + i));
+        }
+    }
+    fonts.emplace_back("far", far);
+
     fonts.emplace_back("bad_marker", bytes{0x86, 0, 0, 0, 0x80, 0});
     fonts.emplace_back("bad_count", bytes{0x87, 0, 0, 0, 0x00, 0x80, 0, 0});
     return fonts;
@@ -117,11 +143,22 @@ std::vector<bytes> draw_controls() {
         {1, 0, 300, -2, "\x80ZQ"}, {0, 127, -32768, 32767, ""}, {0, 300, 0, 0, ""},
         {2, 0, 0, 0, "Ztram\xff"}, {3, 0, 0, 0, "gyqIHGJS"},
     };
+    // Codes 7, 8 and 9 of the wide font are 73, 200 and 255 pixels wide,
+    // wider than a stride of 9 bytes can hold.
+    const std::vector<operation> wide = {
+        {0, 7, 3, 3, ""},
+        {0, 8, -60, 20, ""},
+        {0, 9, 100, 60, ""},
+        {0, 19, 280, 100, ""},
+        {0, 28, 10, 150, ""},
+        {1, 0, -100, 120, "\x07\x08\x09\x11"},
+        {2, 0, 0, 0, "\x07\x08\x09"},
+        {3, 0, 0, 0, "\x07\x08\x09"},
+    };
     const std::vector<program> programs = {
-        {0, 15, {0, 0, 0, 0}, edges},
-        {1, 200, {0, 0, 0, 0}, edges},
-        {2, 7, {5, 6, 40, 30}, edges},
-        {3, 1, {100, 50, 20, 10}, edges},
+        {0, 15, {0, 0, 0, 0}, edges},     {0, 9, {0, 0, 0, 0}, wide},
+        {2, 3, {20, 10, 200, 120}, wide}, {1, 200, {0, 0, 0, 0}, edges},
+        {2, 7, {5, 6, 40, 30}, edges},    {3, 1, {100, 50, 20, 10}, edges},
     };
     std::vector<bytes> controls;
     for (const program& p : programs) {
