@@ -214,9 +214,12 @@ TEST(bad_input, fonts_give_their_outcome_and_lose_nothing) {
 }
 
 // A font that is itself named temp.wfn is read whole before it is replaced.
+// It is larger than a stream's buffer, so that glyphs read after an early
+// replacement would come from the new file.
 TEST(bad_input, font_named_temp_wfn_converts_from_its_old_bytes) {
     temp_dir dir;
-    byte_vector font = base_font();
+    byte_vector font = sized_font([](int code) { return sci_glyph{24 + code % 8, 30, {}}; });
+    ASSERT_GT(font.size(), 12000u);
     write_file(dir / "temp.wfn", font);
     run_outcome run = run_in(dir, "temp.wfn");
     expect_outcome(run, 0, "", false, effect::converted, font);
