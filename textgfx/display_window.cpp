@@ -1,5 +1,353 @@
-#include "textgfx/backends.h"
+// The display as an SDL2 window: the 320x200 frame shown the way a VGA
+// monitor showed mode 0x13, stretched to a 4:3 picture with sharp pixels.
+//
+// SDL is opened with dlopen only when a window is wanted. A program that
+// merely links it pays for loading SDL and the display libraries behind it on
+// every start, which would make runs in pipes and terminals, which never open
+// a window, several times slower. SDL.h is included for its types alone.
+#include <SDL.h>
+#include <dlfcn.h>
+#include <poll.h>
+#include <unistd.h>
 
-bool window_open(const std::uint8_t*) { return false; }
-int window_wait_for_key() { return 0; }
-void window_close() {}
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "textgfx/backends.h"
+#include "textgfx/dos_keys.h"
+#include "textgfx/screen.h"
+#include "textgfx/vga_palette.h"
+#include "textgfx/window_fit.h"
+
+namespace {
+
+// How long one wait for SDL events lasts before standard input and the
+// signal flag are looked at again.
+constexpr int event_wait_ms = 10;
+
+// The SDL functions in use, found in the library at run time.
+decltype(&SDL_SetHint) sdl_set_hint;
+decltype(&SDL_Init) sdl_init;
+decltype(&SDL_Quit) sdl_quit;
+decltype(&SDL_GetCurrentVideoDriver) sdl_get_current_video_driver;
+decltype(&SDL_GetDisplayUsableBounds) sdl_get_display_usable_bounds;
+decltype(&SDL_CreateWindow) sdl_create_window;
+decltype(&SDL_DestroyWindow) sdl_destroy_window;
+decltype(&SDL_CreateRenderer) sdl_create_renderer;
+decltype(&SDL_DestroyRenderer) sdl_destroy_renderer;
+decltype(&SDL_GetRendererOutputSize) sdl_get_renderer_output_size;
+decltype(&SDL_CreateTexture) sdl_create_texture;
+decltype(&SDL_DestroyTexture) sdl_destroy_texture;
+decltype(&SDL_UpdateTexture) sdl_update_texture;
+decltype(&SDL_SetRenderDrawColor) sdl_set_render_draw_color;
+decltype(&SDL_RenderClear) sdl_render_clear;
+decltype(&SDL_RenderCopy) sdl_render_copy;
+decltype(&SDL_RenderPresent) sdl_render_present;
+decltype(&SDL_WaitEventTimeout) sdl_wait_event_timeout;
+
+void* sdl_library = nullptr;
+SDL_Window* window = nullptr;
+SDL_Renderer* renderer = nullptr;
+SDL_Texture* texture = nullptr;
+const std::uint8_t* shown_frame = nullptr;
+// The frame in the texture's colours, one 0xAARRGGBB word a pixel.
+std::uint32_t frame_colors[frame_buffer_bytes];
+std::uint32_t palette_colors[vga_palette_colors];
+
+// SIGINT and SIGTERM end the wait like a key, so that the run still returns
+// to text mode and ends normally.
+volatile std::sig_atomic_t stop_signal = 0;
+struct sigaction saved_sigint;
+struct sigaction saved_sigterm;
+
+void note_stop_signal(int) {
+    stop_signal = 1;
+}
+
+bool is_set(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+}
+
+// Without a display server to talk to, only a driver named in SDL_VIDEODRIVER
+// could start; telling so here spares loading SDL at all.
+bool display_possible() {
+    return is_set("SDL_VIDEODRIVER") || is_set("DISPLAY") || is_set("WAYLAND_DISPLAY");
+}
+
+template <typename function> bool find_symbol(function& slot, const char* name) {
+    slot = reinterpret_cast<function>(dlsym(sdl_library, name));
+    return slot != nullptr;
+}
+
+bool load_sdl() {
+    if (sdl_library != nullptr) {
+        return true;
+    }
+    // Never closed: the display libraries that SDL pulls in may have
+    // registered exit handlers of their own.
+    sdl_library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (sdl_library == nullptr) {
+        return false;
+    }
+    bool found = find_symbol(sdl_set_hint, "SDL_SetHint") && find_symbol(sdl_init, "SDL_Init") &&
+                 find_symbol(sdl_quit, "SDL_Quit") &&
+                 find_symbol(sdl_get_current_video_driver, "SDL_GetCurrentVideoDriver") &&
+                 find_symbol(sdl_get_display_usable_bounds, "SDL_GetDisplayUsableBounds") &&
+                 find_symbol(sdl_create_window, "SDL_CreateWindow") &&
+                 find_symbol(sdl_destroy_window, "SDL_DestroyWindow") &&
+                 find_symbol(sdl_create_renderer, "SDL_CreateRenderer") &&
+                 find_symbol(sdl_destroy_renderer, "SDL_DestroyRenderer") &&
+                 find_symbol(sdl_get_renderer_output_size, "SDL_GetRendererOutputSize") &&
+                 find_symbol(sdl_create_texture, "SDL_CreateTexture") &&
+                 find_symbol(sdl_destroy_texture, "SDL_DestroyTexture") &&
+                 find_symbol(sdl_update_texture, "SDL_UpdateTexture") &&
+                 find_symbol(sdl_set_render_draw_color, "SDL_SetRenderDrawColor") &&
+                 find_symbol(sdl_render_clear, "SDL_RenderClear") &&
+                 find_symbol(sdl_render_copy, "SDL_RenderCopy") &&
+                 find_symbol(sdl_render_present, "SDL_RenderPresent") &&
+                 find_symbol(sdl_wait_event_timeout, "SDL_WaitEventTimeout");
+    if (!found) {
+        // An SDL too old for one of these is no SDL to use.
+        sdl_library = nullptr;
+    }
+    return found;
+}
+
+// SDL's offscreen and dummy drivers start anywhere, showing nothing; they
+// count only when the user asked for them by name.
+bool video_driver_acceptable() {
+    if (is_set("SDL_VIDEODRIVER")) {
+        return true;
+    }
+    const char* driver = sdl_get_current_video_driver();
+    return driver != nullptr &&
+           (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
+}
+
+bool start_video() {
+    // The process's own handlers end the wait; SDL's would turn the signals
+    // into quit events only while SDL is up.
+    sdl_set_hint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl_set_hint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // Headless X servers mishandle waiting for the vertical retrace, and one
+    // still frame gains nothing from it.
+    sdl_set_hint(SDL_HINT_RENDER_VSYNC, "0");
+    // With one kind of display server named, SDL need not probe for the
+    // other, which would only cost time and print complaints.
+    if (!is_set("SDL_VIDEODRIVER")) {
+        if (is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY")) {
+            sdl_set_hint(SDL_HINT_VIDEODRIVER, "x11");
+        } else if (is_set("WAYLAND_DISPLAY") && !is_set("DISPLAY")) {
+            sdl_set_hint(SDL_HINT_VIDEODRIVER, "wayland");
+        }
+    }
+    if (sdl_init(SDL_INIT_VIDEO) != 0) {
+        sdl_quit();
+        return false;
+    }
+    if (!video_driver_acceptable()) {
+        sdl_quit();
+        return false;
+    }
+    return true;
+}
+
+// Sized and placed for the usable part of the first display; where SDL
+// cannot tell that, at the smallest scale in the middle of the screen.
+SDL_Rect choose_window_rect() {
+    SDL_Rect usable;
+    if (sdl_get_display_usable_bounds(0, &usable) == 0) {
+        pixel_rect window = fit_window({usable.x, usable.y, usable.w, usable.h});
+        return {window.x, window.y, window.width, window.height};
+    }
+    int centred = static_cast<int>(SDL_WINDOWPOS_CENTERED);
+    return {centred, centred, picture_width * smallest_window_scale,
+            picture_height * smallest_window_scale};
+}
+
+bool create_window() {
+    SDL_Rect rect = choose_window_rect();
+    window = sdl_create_window("GLYMMER", rect.x, rect.y, rect.w, rect.h,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window == nullptr) {
+        return false;
+    }
+    renderer = sdl_create_renderer(window, -1, 0);
+    if (renderer == nullptr) {
+        renderer = sdl_create_renderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (renderer != nullptr) {
+        texture = sdl_create_texture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, screen_width, screen_height);
+    }
+    return texture != nullptr;
+}
+
+void destroy_window() {
+    if (texture != nullptr) {
+        sdl_destroy_texture(texture);
+        texture = nullptr;
+    }
+    if (renderer != nullptr) {
+        sdl_destroy_renderer(renderer);
+        renderer = nullptr;
+    }
+    if (window != nullptr) {
+        sdl_destroy_window(window);
+        window = nullptr;
+    }
+}
+
+void fill_palette_colors() {
+    for (int i = 0; i < vga_palette_colors; ++i) {
+        rgb_color c = vga_palette_color(static_cast<std::uint8_t>(i));
+        palette_colors[i] = 0xff000000u | std::uint32_t{c.red} << 16 | std::uint32_t{c.green} << 8 |
+                            std::uint32_t{c.blue};
+    }
+}
+
+// Shows the frame as it is now. The drawable size is in pixels, which on a
+// HiDPI screen is more than the window's size.
+void present_frame() {
+    for (int i = 0; i < frame_buffer_bytes; ++i) {
+        frame_colors[i] = palette_colors[shown_frame[i]];
+    }
+    sdl_update_texture(texture, nullptr, frame_colors, screen_width * 4);
+    int width = 0;
+    int height = 0;
+    sdl_get_renderer_output_size(renderer, &width, &height);
+    pixel_rect fit = fit_picture(width, height);
+    SDL_Rect picture = {fit.x, fit.y, fit.width, fit.height};
+    sdl_set_render_draw_color(renderer, 0, 0, 0, 255);
+    sdl_render_clear(renderer);
+    sdl_render_copy(renderer, texture, nullptr, &picture);
+    sdl_render_present(renderer);
+}
+
+void catch_stop_signals() {
+    stop_signal = 0;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = note_stop_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &saved_sigint);
+    sigaction(SIGTERM, &action, &saved_sigterm);
+}
+
+void release_stop_signals() {
+    sigaction(SIGINT, &saved_sigint, nullptr);
+    sigaction(SIGTERM, &saved_sigterm, nullptr);
+}
+
+// Redirected input feeds the key read as it did under DOS: a byte that is
+// there ends the wait, and so does the input's end. Returns -1 while nothing
+// has arrived.
+int read_redirected_byte() {
+    struct pollfd input = {STDIN_FILENO, POLLIN, 0};
+    if (poll(&input, 1, 0) <= 0) {
+        return -1;
+    }
+    unsigned char byte = 0;
+    ssize_t got = read(STDIN_FILENO, &byte, 1);
+    return got == 1 ? byte : 0;
+}
+
+// The code of a key press as the DOS console read returns it, or -1 for an
+// event that it would not have returned.
+int key_event_code(const SDL_KeyboardEvent& key) {
+    if (key.repeat != 0) {
+        return -1;
+    }
+    Uint16 mod = key.keysym.mod;
+    key_modifiers modifiers = {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0,
+                               (mod & KMOD_ALT) != 0, (mod & KMOD_CAPS) != 0,
+                               (mod & KMOD_NUM) != 0};
+    return dos_key_code(key.keysym.scancode, modifiers);
+}
+
+// Handles one event: redraws when the window needs it, and returns the code
+// that ends the wait, or -1 to go on waiting.
+int handle_event(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_KEYDOWN:
+        return key_event_code(event.key);
+    case SDL_QUIT:
+        return 0;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            return 0;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+            present_frame();
+            break;
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
+    }
+    return -1;
+}
+
+} // namespace
+
+bool window_open(const std::uint8_t* frame) {
+    if (!display_possible() || !load_sdl()) {
+        return false;
+    }
+    // Caught before the window shows, so that a signal sent once it is up
+    // always ends the wait rather than the process.
+    catch_stop_signals();
+    if (!start_video()) {
+        release_stop_signals();
+        return false;
+    }
+    if (!create_window()) {
+        destroy_window();
+        sdl_quit();
+        release_stop_signals();
+        return false;
+    }
+    shown_frame = frame;
+    fill_palette_colors();
+    present_frame();
+    return true;
+}
+
+int window_wait_for_key() {
+    present_frame();
+    bool redirected = !isatty(STDIN_FILENO);
+    for (;;) {
+        if (stop_signal != 0) {
+            return 0;
+        }
+        if (redirected) {
+            int byte = read_redirected_byte();
+            if (byte >= 0) {
+                return byte;
+            }
+        }
+        SDL_Event event;
+        if (sdl_wait_event_timeout(&event, event_wait_ms) != 0) {
+            int code = handle_event(event);
+            if (code >= 0) {
+                return code;
+            }
+        }
+    }
+}
+
+void window_close() {
+    destroy_window();
+    sdl_quit();
+    release_stop_signals();
+    shown_frame = nullptr;
+}

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# A run that never opens a window must not pay for SDL: the program does not
+# link it, and a headless run does not load it or the display libraries it
+# would pull in.
+#
+#   bash no_sdl.sh GLYMMER SOURCE_DIR
+set -u
+
+glymmer=$(realpath "$1")
+source_dir=$(realpath "$2")
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+font=
+shared_valid=$source_dir/../shared/fonts/valid
+if [ -d "$shared_valid" ]; then
+    font=$(find "$shared_valid" -maxdepth 1 -type f | sort | head -n 1)
+fi
+if [ -z "$font" ] && [ -f "$source_dir/samples/sample.fnt" ]; then
+    font=$source_dir/samples/sample.fnt
+fi
+if [ -z "$font" ]; then
+    echo "skipped: no font: neither ../shared/fonts/valid nor samples/sample.fnt"
+    exit 77
+fi
+font=$(realpath "$font")
+
+linked=$(ldd "$glymmer" | grep -i -E 'sdl|libX11|wayland')
+[ -z "$linked" ] || fail "the program links display libraries: $linked"
+echo "ok: the program links no SDL"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER LD_DEBUG=libs \
+    "$glymmer" "$font" </dev/null >out.txt 2>libs.txt
+status=$?
+[ "$status" -eq 0 ] || fail "the headless run ended with status $status"
+[ -f temp.wfn ] || fail "the headless run wrote no temp.wfn"
+grep -q 'calling init:.*libc\.so' libs.txt || fail "LD_DEBUG reported no libraries at all"
+loaded=$(grep -i -E 'file=.*(sdl|libX11|wayland)' libs.txt | head -n 3)
+[ -z "$loaded" ] || fail "the headless run loaded display libraries: $loaded"
+echo "ok: a headless run loads no SDL"

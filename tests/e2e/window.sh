@@ -1,0 +1,259 @@
+#!/usr/bin/env bash
+# The window, end to end, on a private Xvfb server: the sheet on screen pixel
+# for pixel as the headless frame, its size and place on the desktop, redrawn
+# at a new size with black bars, and each way a run ends (a key, closing the
+# window, SIGTERM, SIGINT, a byte of redirected input), always with status 0,
+# the window gone and temp.wfn left behind.
+#
+#   bash window.sh GLYMMER SOURCE_DIR
+#
+# Exits 77 (skipped) when a tool is missing, unless CI is set. With
+# GLYMMER_UPDATE_SCREENSHOT=1 the window's picture of the sample font becomes
+# docs/screenshot.png. GLYMMER_KEEP_WORK=1 keeps the work directory, with the
+# screenshots, for a look after a failure.
+set -u
+
+glymmer=$(realpath "$1")
+source_dir=$(realpath "$2")
+tools_dir=$(dirname "$glymmer")/tests
+dump_frame=$(realpath -m "${GLYMMER_DUMP_FRAME:-$tools_dir/dump_frame}")
+close_window=$(realpath -m "${GLYMMER_CLOSE_WINDOW:-$tools_dir/close_window}")
+
+# A desktop that no whole multiple of 320x240 fills: the window must come out
+# at three times, 960x720, with a margin of 20 and 40 pixels around it.
+screen_w=1000
+screen_h=800
+expect_w=960
+expect_h=720
+expect_x=20
+expect_y=40
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+skip() {
+    if [ "${CI:-}" = true ]; then
+        fail "$* (required in CI)"
+    fi
+    echo "skipped: $*"
+    exit 77
+}
+
+for tool in Xvfb xauth xdotool import convert compare identify; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+[ -x "$dump_frame" ] || fail "the dump_frame helper is not built: $dump_frame"
+[ -x "$close_window" ] || skip "the close_window helper is not built (no Xlib)"
+
+fonts=()
+shared_valid=$source_dir/../shared/fonts/valid
+if [ -d "$shared_valid" ]; then
+    first=$(find "$shared_valid" -maxdepth 1 -type f | sort | head -n 1)
+    [ -n "$first" ] && fonts+=("$(realpath "$first")")
+fi
+sample_font=$source_dir/samples/sample.fnt
+[ -f "$sample_font" ] && fonts+=("$sample_font")
+[ ${#fonts[@]} -gt 0 ] || skip "no font: neither ../shared/fonts/valid nor samples/sample.fnt"
+
+work=$(mktemp -d)
+xvfb_pid=
+glymmer_pid=
+cleanup() {
+    [ -n "$glymmer_pid" ] && kill "$glymmer_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    exec 3>&- 2>/dev/null
+    [ -n "${GLYMMER_KEEP_WORK:-}" ] && echo "kept $work" || rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A server of our own on the first free display number, with its own cookie.
+start_xvfb() {
+    local cookie n i
+    cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+    export XAUTHORITY=$work/Xauthority
+    for n in $(seq 90 189); do
+        if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then
+            continue
+        fi
+        : >"$XAUTHORITY"
+        xauth -q -f "$XAUTHORITY" add ":$n" . "$cookie"
+        Xvfb ":$n" -auth "$XAUTHORITY" -nolisten tcp -screen 0 "${screen_w}x${screen_h}x24" \
+            >"$work/xvfb.log" 2>&1 &
+        xvfb_pid=$!
+        export DISPLAY=":$n"
+        for i in $(seq 100); do
+            kill -0 "$xvfb_pid" 2>/dev/null || break
+            xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+            sleep 0.1
+        done
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+        xvfb_pid=
+    done
+    cat "$work/xvfb.log"
+    fail "Xvfb did not start on any display from :90 to :189"
+}
+
+start_xvfb
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+# In a sanitized build: the display libraries that SDL loads keep blocks until
+# the process ends, which is no leak of the program's; headless runs elsewhere
+# check the program's own.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+
+# The program runs in work/build on ../fonts/NAME, or on ../samples/sample.fnt
+# as `make run` does, so that the title (which shows the argument) holds no
+# path of this machine, and the screenshot is what `make run` shows.
+run_dir=$work/build
+mkdir -p "$run_dir" "$work/fonts" "$work/samples"
+arguments=()
+for font in "${fonts[@]}"; do
+    if [ "$font" = "$sample_font" ]; then
+        ln -s "$font" "$work/samples/sample.fnt"
+        arguments+=("../samples/sample.fnt")
+    else
+        ln -s "$font" "$work/fonts/$(basename "$font")"
+        arguments+=("../fonts/$(basename "$font")")
+    fi
+done
+window=
+
+# Starts glymmer on font $1 in the run directory, standard input from fd 3,
+# and waits for its window.
+start_glymmer() {
+    rm -f "$run_dir/temp.wfn"
+    (cd "$run_dir" && exec "$glymmer" "$1" <&3 >"$work/out.txt" 2>"$work/err.txt") &
+    glymmer_pid=$!
+    window=$(timeout 20 xdotool search --sync --name '^GLYMMER$' | head -n 1)
+    [ -n "$window" ] || fail "no window titled GLYMMER appeared"
+}
+
+window_exists() {
+    xdotool search --name '^GLYMMER$' >/dev/null 2>&1
+}
+
+# Waits up to 20 seconds for glymmer to end and checks how it ended ($1 names
+# the way).
+expect_clean_end() {
+    local i status
+    for i in $(seq 200); do
+        kill -0 "$glymmer_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$glymmer_pid" 2>/dev/null && fail "$1: glymmer is still running"
+    wait "$glymmer_pid"
+    status=$?
+    glymmer_pid=
+    [ "$status" -eq 0 ] || fail "$1: status $status, stderr: $(cat "$work/err.txt")"
+    window_exists && fail "$1: the window is still there"
+    [ -f "$run_dir/temp.wfn" ] || fail "$1: no temp.wfn"
+    echo "ok: $1 ends the run with status 0"
+}
+
+# The client area of the window: sets win_x, win_y, win_w, win_h.
+read_geometry() {
+    local WINDOW X Y WIDTH HEIGHT SCREEN
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    win_x=$X win_y=$Y win_w=$WIDTH win_h=$HEIGHT
+}
+
+# Shoots the screen, cuts out the 4:3 picture inside the window (as large as
+# fits, centred) and samples it back at the centre of each of the 320x200
+# pixels. Retries until it matches the headless frame $1, as the window may
+# still show the cleared screen just after it appears. $2 names the case.
+expect_picture() {
+    local expected=$1 what=$2 pic_w pic_h pic_x pic_y differ i
+    read_geometry
+    if [ $((win_w * 240)) -gt $((win_h * 320)) ]; then
+        pic_h=$win_h pic_w=$((win_h * 320 / 240))
+    else
+        pic_w=$win_w pic_h=$((win_w * 240 / 320))
+    fi
+    pic_x=$((win_x + (win_w - pic_w) / 2))
+    pic_y=$((win_y + (win_h - pic_h) / 2))
+    for i in $(seq 20); do
+        import -window root "$work/root.png" || fail "$what: no screenshot"
+        convert "$work/root.png" -crop "${pic_w}x${pic_h}+${pic_x}+${pic_y}" +repage \
+            "$work/picture.png"
+        convert "$work/picture.png" -define sample:offset=50 -sample '320x200!' \
+            "$work/sampled.png"
+        differ=$(compare -metric AE "$expected" "$work/sampled.png" null: 2>&1)
+        [ "$differ" = 0 ] && break
+        sleep 0.25
+    done
+    [ "$differ" = 0 ] || fail "$what: $differ of 64000 pixels differ from the headless frame"
+    if [ "$pic_w" -lt "$win_w" ] || [ "$pic_h" -lt "$win_h" ]; then
+        expect_black_bars "$what"
+    fi
+    echo "ok: $what shows the headless frame pixel for pixel"
+}
+
+# Everything in the window outside the picture is black.
+expect_black_bars() {
+    local brightest
+    convert "$work/root.png" -crop "${win_w}x${win_h}+${win_x}+${win_y}" +repage \
+        -fill black -draw "rectangle $((pic_x - win_x)),$((pic_y - win_y)) \
+$((pic_x - win_x + pic_w - 1)),$((pic_y - win_y + pic_h - 1))" "$work/bars.png"
+    brightest=$(convert "$work/bars.png" -format '%[max]' info:)
+    [ "$brightest" = 0 ] || fail "$1: the bars around the picture are not black"
+}
+
+# Standard input is a FIFO that this script holds open for writing, so the
+# program sees redirected input that neither has a byte nor ends.
+mkfifo "$work/input"
+exec 3<>"$work/input"
+
+for font in "${arguments[@]}"; do
+    name=$(basename "$font")
+    expected=$work/expected.ppm
+    (cd "$run_dir" && "$dump_frame" "$font" "$expected" </dev/null >/dev/null) ||
+        fail "$name: no headless frame"
+    [ "$(identify -format '%k' "$expected")" -gt 1 ] || fail "$name: the headless frame is blank"
+
+    start_glymmer "$font"
+    read_geometry
+    [ "$win_w" -eq $expect_w ] && [ "$win_h" -eq $expect_h ] ||
+        fail "$name: window is ${win_w}x${win_h}, not ${expect_w}x${expect_h}"
+    [ "$win_x" -eq $expect_x ] && [ "$win_y" -eq $expect_y ] ||
+        fail "$name: window is at $win_x,$win_y, not centred at $expect_x,$expect_y"
+    expect_picture "$expected" "$name: the window"
+    if [ "${GLYMMER_UPDATE_SCREENSHOT:-}" = 1 ] && [ "$font" = ../samples/sample.fnt ]; then
+        mkdir -p "$source_dir/docs"
+        # Without dates in the file, an unchanged sheet gives the same bytes.
+        convert "$work/picture.png" -strip -define png:exclude-chunks=date,time \
+            "$source_dir/docs/screenshot.png"
+        echo "wrote docs/screenshot.png"
+    fi
+
+    # A wider window keeps the picture 4:3, with bars at the sides.
+    xdotool windowsize --sync "$window" 1000 600
+    expect_picture "$expected" "$name: the window resized to 1000x600"
+
+    # Modifier keys alone do not end the wait; the next real key does.
+    xdotool windowfocus --sync "$window"
+    xdotool key shift ctrl alt super Caps_Lock Caps_Lock
+    sleep 0.5
+    kill -0 "$glymmer_pid" 2>/dev/null || fail "$name: a modifier key alone ended the wait"
+    xdotool key a
+    expect_clean_end "$name: a key"
+done
+
+font=${arguments[0]}
+
+start_glymmer "$font"
+"$close_window" "$window" || fail "no close request could be sent"
+expect_clean_end "closing the window"
+
+for signal in TERM INT; do
+    start_glymmer "$font"
+    kill -"$signal" "$glymmer_pid"
+    expect_clean_end "SIG$signal"
+done
+
+start_glymmer "$font"
+printf 'x' >&3
+expect_clean_end "a byte of redirected input"
+
+exit 0

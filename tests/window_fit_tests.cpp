@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include "textgfx/window_fit.h"
+
+namespace {
+
+struct fit_case {
+    const char* name;
+    pixel_rect given;
+    pixel_rect expected;
+};
+
+void expect_rect(const pixel_rect& got, const pixel_rect& expected) {
+    EXPECT_EQ(got.x, expected.x);
+    EXPECT_EQ(got.y, expected.y);
+    EXPECT_EQ(got.width, expected.width);
+    EXPECT_EQ(got.height, expected.height);
+}
+
+} // namespace
+
+TEST(window_fit, window_is_the_largest_whole_multiple_that_fits_centred) {
+    const fit_case cases[] = {
+        {"full hd, height decides", {0, 0, 1920, 1080}, {320, 60, 1280, 960}},
+        {"exact fit", {0, 0, 1280, 960}, {0, 0, 1280, 960}},
+        {"one pixel short of 4x", {0, 0, 1279, 960}, {159, 120, 960, 720}},
+        {"width decides", {0, 0, 1000, 2000}, {20, 640, 960, 720}},
+        {"below a top panel", {0, 27, 1920, 1053}, {320, 73, 1280, 960}},
+        {"on a second display", {1920, 0, 1000, 800}, {1940, 40, 960, 720}},
+        {"800x600 gets 2x", {0, 0, 800, 600}, {80, 60, 640, 480}},
+        {"too small still gets 2x", {0, 0, 640, 400}, {0, -40, 640, 480}},
+    };
+    for (const fit_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_rect(fit_window(c.given), c.expected);
+    }
+}
+
+TEST(window_fit, picture_keeps_four_by_three_with_bars) {
+    const fit_case cases[] = {
+        {"exact 4x", {0, 0, 1280, 960}, {0, 0, 1280, 960}},
+        {"hidpi drawable", {0, 0, 2560, 1920}, {0, 0, 2560, 1920}},
+        {"wide: bars left and right", {0, 0, 1000, 600}, {100, 0, 800, 600}},
+        {"tall: bars above and below", {0, 0, 640, 800}, {0, 160, 640, 480}},
+        {"odd spare pixel", {0, 0, 321, 240}, {0, 0, 320, 240}},
+        {"not a multiple", {0, 0, 1000, 700}, {33, 0, 933, 700}},
+    };
+    for (const fit_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_rect(fit_picture(c.given.width, c.given.height), c.expected);
+    }
+}

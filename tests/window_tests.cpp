@@ -1,0 +1,178 @@
+// The window backend in this process, on SDL's offscreen driver where a test
+// names it, and its refusal where no display can be.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "textgfx/backends.h"
+#include "textgfx/screen.h"
+
+namespace {
+
+// Sets the display variables for one test and puts them back after it.
+class display_environment {
+  public:
+    display_environment(const char* video_driver, const char* display,
+                        const char* wayland_display = nullptr) {
+        for (const char* name : names) {
+            const char* value = std::getenv(name);
+            saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+            unsetenv(name);
+        }
+        if (video_driver != nullptr) {
+            setenv("SDL_VIDEODRIVER", video_driver, 1);
+        }
+        if (display != nullptr) {
+            setenv("DISPLAY", display, 1);
+        }
+        if (wayland_display != nullptr) {
+            setenv("WAYLAND_DISPLAY", wayland_display, 1);
+        }
+    }
+    ~display_environment() {
+        for (std::size_t i = 0; i < saved.size(); ++i) {
+            if (saved[i]) {
+                setenv(names[i], saved[i]->c_str(), 1);
+            } else {
+                unsetenv(names[i]);
+            }
+        }
+    }
+    display_environment(const display_environment&) = delete;
+    display_environment& operator=(const display_environment&) = delete;
+
+  private:
+    static constexpr const char* names[] = {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"};
+    std::vector<std::optional<std::string>> saved;
+};
+
+// Standard input replaced by a pipe holding these bytes, its write end kept
+// open unless the case closes it; put back afterwards.
+class piped_input {
+  public:
+    explicit piped_input(const std::string& bytes, bool at_end) {
+        saved_input = dup(STDIN_FILENO);
+        int ends[2];
+        EXPECT_EQ(pipe(ends), 0);
+        EXPECT_EQ(write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        dup2(ends[0], STDIN_FILENO);
+        close(ends[0]);
+        write_end = ends[1];
+        if (at_end) {
+            close(write_end);
+            write_end = -1;
+        }
+    }
+    ~piped_input() {
+        dup2(saved_input, STDIN_FILENO);
+        close(saved_input);
+        if (write_end >= 0) {
+            close(write_end);
+        }
+    }
+    piped_input(const piped_input&) = delete;
+    piped_input& operator=(const piped_input&) = delete;
+
+  private:
+    int saved_input = -1;
+    int write_end = -1;
+};
+
+std::uint8_t test_frame[frame_buffer_bytes];
+
+// Exit statuses of a window child that went wrong; no case expects these
+// as key codes.
+constexpr int child_no_window = 250;
+constexpr int child_handler_kept = 251;
+
+// Runs the window steps in a child process and returns its exit status, so
+// that SDL and the display libraries never load into the test process (and
+// their allocations at exit do not count as its leaks).
+template <typename steps> int run_in_child(steps run) {
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        _exit(run());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Opens the window, waits once and closes it; the child's exit status is the
+// key code.
+int wait_once() {
+    if (!window_open(test_frame)) {
+        return child_no_window;
+    }
+    int code = window_wait_for_key();
+    window_close();
+    return code;
+}
+
+} // namespace
+
+TEST(window, does_not_open_without_any_display) {
+    display_environment environment(nullptr, nullptr);
+    EXPECT_EQ(run_in_child([] { return window_open(test_frame) ? 1 : 0; }), 0);
+}
+
+TEST(window, does_not_count_a_fallback_driver_as_a_display) {
+    // Both variables name no server, so neither x11 nor wayland starts, and
+    // SDL falls back to its offscreen driver, which shows nothing.
+    display_environment environment(nullptr, ":no-such-display", "no-such-wayland-display");
+    EXPECT_EQ(run_in_child([] { return window_open(test_frame) ? 1 : 0; }), 0);
+}
+
+TEST(window, redirected_input_ends_the_wait_with_its_byte_or_its_end) {
+    struct input_case {
+        const char* name;
+        std::string bytes;
+        bool at_end;
+        int expected;
+    };
+    const input_case cases[] = {
+        {"a byte", "k", false, 'k'},
+        {"a high byte", "\xe9", false, 0xe9},
+        {"only the first byte", "xy", false, 'x'},
+        {"the end of input", "", true, 0},
+    };
+    display_environment environment("offscreen", nullptr);
+    for (const input_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        piped_input input(c.bytes, c.at_end);
+        EXPECT_EQ(run_in_child(wait_once), c.expected);
+    }
+}
+
+TEST(window, a_stop_signal_ends_the_wait_and_leaves_the_process_alone) {
+    display_environment environment("offscreen", nullptr);
+    for (int stop : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(stop == SIGTERM ? "SIGTERM" : "SIGINT");
+        // Input that never arrives, so that only the signal can end the wait.
+        piped_input input("", false);
+        int status = run_in_child([stop] {
+            struct sigaction before;
+            sigaction(stop, nullptr, &before);
+            if (!window_open(test_frame)) {
+                return child_no_window;
+            }
+            raise(stop);
+            int code = window_wait_for_key();
+            window_close();
+            struct sigaction after;
+            sigaction(stop, nullptr, &after);
+            return after.sa_handler == before.sa_handler ? code : child_handler_kept;
+        });
+        EXPECT_EQ(status, 0);
+    }
+}

@@ -1,0 +1,31 @@
+// The window's geometry, kept apart from SDL so the tests can check it.
+#include "textgfx/window_fit.h"
+
+pixel_rect fit_window(pixel_rect usable) {
+    int fit_x = usable.width / picture_width;
+    int fit_y = usable.height / picture_height;
+    int scale = fit_x < fit_y ? fit_x : fit_y;
+    if (scale < smallest_window_scale) {
+        scale = smallest_window_scale;
+    }
+    pixel_rect window;
+    window.width = picture_width * scale;
+    window.height = picture_height * scale;
+    window.x = usable.x + (usable.width - window.width) / 2;
+    window.y = usable.y + (usable.height - window.height) / 2;
+    return window;
+}
+
+pixel_rect fit_picture(int width, int height) {
+    pixel_rect picture;
+    if (width * picture_height > height * picture_width) {
+        picture.height = height;
+        picture.width = height * picture_width / picture_height;
+    } else {
+        picture.width = width;
+        picture.height = width * picture_height / picture_width;
+    }
+    picture.x = (width - picture.width) / 2;
+    picture.y = (height - picture.height) / 2;
+    return picture;
+}
