@@ -1,0 +1,243 @@
+#!/usr/bin/env bash
+# The terminal picture end to end: glymmer run by an interactive shell in a
+# private tmux server, its picture captured and decoded back to 320x200 and
+# compared with the frame of a headless run of the same font; then each way out
+# (a cursor key, Ctrl-C, redirected input, SIGTERM, SIGHUP, a crash signal)
+# must leave the terminal as it was: the same settings, the main screen with
+# its text, the cursor shown, and nothing left over for the shell to read.
+#
+# Usage: bash terminal.sh GLYMMER SOURCE_DIR. Exit 77 (skipped) when tmux or a
+# font is missing, except under CI, where a missing tool is a failure.
+set -u
+
+glymmer=$1
+source_dir=$2
+tools=$(dirname "$glymmer")/tests
+dump_frame=${GLYMMER_DUMP_FRAME:-$tools/dump_frame}
+check_picture=${GLYMMER_CHECK_TERMINAL_PICTURE:-$tools/check_terminal_picture}
+
+skip_or_fail() {
+    if [ -n "${CI:-}" ] && [ "${CI:-}" != false ]; then
+        echo "FAIL: $1 (required under CI)"
+        exit 1
+    fi
+    echo "SKIP: $1"
+    exit 77
+}
+
+command -v tmux >/dev/null || skip_or_fail "tmux is not installed"
+for tool in "$dump_frame" "$check_picture"; do
+    if [ ! -x "$tool" ]; then
+        echo "FAIL: the test tool $tool is not built"
+        exit 1
+    fi
+done
+
+font=
+for candidate in "$source_dir"/../shared/fonts/valid/*; do
+    if [ -f "$candidate" ]; then
+        font=$(cd "$(dirname "$candidate")" && pwd)/$(basename "$candidate")
+        break
+    fi
+done
+if [ -z "$font" ] && [ -f "$source_dir/samples/sample.fnt" ]; then
+    font=$(cd "$source_dir/samples" && pwd)/sample.fnt
+fi
+[ -n "$font" ] || { echo "SKIP: no font to show"; exit 77; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/glymmer-terminal-XXXXXX")
+# A server of its own for each case, so that no case meets one still ending.
+socket_base=glymmer-e2e-$$-$RANDOM
+socket=$socket_base-0
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset TMUX
+tmx() { tmux -u -L "$socket" -f /dev/null "$@"; }
+cleanup() {
+    tmx kill-server 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Both runs get the same argument, so the sheet's title is the same. The
+# checker takes the headless frame as raw bytes or as a PPM image.
+name=$(basename "$font")
+ln -s "$font" "$work/$name"
+if ! (cd "$work" && "$dump_frame" "$name" headless-frame </dev/null >/dev/null); then
+    echo "FAIL: the headless run of $name gave no frame"
+    exit 1
+fi
+
+# One run as the shell's foreground job. Saves the terminal settings before
+# and after, the status, and then the next line the shell reads from the
+# terminal: a key's unread bytes would show at its start.
+cat >"$work/pane_run.sh" <<EOF
+cd $(printf %q "$work")
+n=\$1
+printf '\033[H\033[2J'
+printf 'text before run %s\n' "\$n"
+stty -a >"\$n.before"
+ulimit -c 0
+# The pid is that of glymmer itself: sh writes its own and then becomes it.
+run='echo \$\$ >"\$0.pid"; exec env -u DISPLAY -u WAYLAND_DISPLAY "\$1" "\$2"'
+case \$2 in
+terminal) sh -c "\$run" "\$n" $(printf %q "$glymmer") $(printf %q "$name") ;;
+null) sh -c "\$run" "\$n" $(printf %q "$glymmer") $(printf %q "$name") </dev/null ;;
+fifo) sh -c "\$run" "\$n" $(printf %q "$glymmer") $(printf %q "$name") <"\$n.fifo" ;;
+esac
+echo \$? >"\$n.status.part"
+stty -a >"\$n.after"
+mv "\$n.status.part" "\$n.status"
+IFS= read -r line
+printf '%s\n' "\$line" >"\$n.line.part"
+mv "\$n.line.part" "\$n.line"
+EOF
+
+failures=0
+fail() {
+    echo "FAIL [$case_name]: $1"
+    failures=$((failures + 1))
+}
+
+# Polls for a condition, up to about 20 seconds.
+wait_until() {
+    local tries=0
+    until eval "$1"; do
+        tries=$((tries + 1))
+        [ $tries -lt 200 ] || return 1
+        sleep 0.1
+    done
+}
+
+pane() { tmx display -p -t e2e "$1"; }
+capture() { tmx capture-pane -p -t e2e >"$work/capture.txt"; }
+picture_matches() {
+    capture
+    "$check_picture" "$work/capture.txt" "$work/headless-frame" \
+        "$(pane '#{pane_width}')" "$(pane '#{pane_height}')" >"$work/check.txt"
+}
+has_braille() { LC_ALL=C grep -q $'\xe2[\xa0-\xa3]' "$work/capture.txt"; }
+shows_text() { grep -qx "$1" "$work/capture.txt"; }
+
+start_shell() {
+    tmx kill-server 2>/dev/null
+    socket=$socket_base-$((${socket##*-} + 1))
+    tmx new-session -d -s e2e -x 330 -y 110 \
+        "env -u DISPLAY -u WAYLAND_DISPLAY PS1='\$ ' bash --norc --noprofile -i" \; \
+        set -g status off || return 1
+    wait_until 'capture; grep -q "^[$]" "$work/capture.txt"'
+}
+
+# Checks while the sheet is up: the exact picture on the alternate screen,
+# the cursor hidden, the main screen's text out of sight.
+check_shown() {
+    if ! wait_until picture_matches; then
+        fail "the picture does not match the headless frame: $(head -c 600 "$work/check.txt")"
+        return 1
+    fi
+    [ "$(pane '#{alternate_on}')" = 1 ] || fail "not on the alternate screen"
+    [ "$(pane '#{cursor_flag}')" = 0 ] || fail "the cursor is shown over the picture"
+    shows_text "text before run $n" && fail "the main screen shows through"
+    return 0
+}
+
+# Checks after the run: its status, and the terminal as it was.
+check_restored() {
+    local expected_status=$1
+    if ! wait_until '[ -f "$work/$n.status" ]'; then
+        fail "the run did not end"
+        return 1
+    fi
+    local status
+    status=$(cat "$work/$n.status")
+    [ "$status" = "$expected_status" ] || fail "status $status, expected $expected_status"
+    cmp -s "$work/$n.before" "$work/$n.after" ||
+        fail "terminal settings changed: $(diff "$work/$n.before" "$work/$n.after" | tr '\n' ' ')"
+    wait_until '[ "$(pane "#{alternate_on}")" = 0 ]' || fail "still on the alternate screen"
+    [ "$(pane '#{cursor_flag}')" = 1 ] || fail "the cursor stays hidden"
+    capture
+    shows_text "text before run $n" || fail "the main screen lost its text"
+    has_braille && fail "the picture is left on the main screen"
+    tmx send-keys -t e2e -l "clean line $n"
+    tmx send-keys -t e2e Enter
+    if ! wait_until '[ -f "$work/$n.line" ]'; then
+        fail "the shell did not read its next line"
+        return 1
+    fi
+    local line
+    line=$(cat "$work/$n.line")
+    [ "$line" = "clean line $n" ] || fail "the shell's next line was '$line' (stray bytes)"
+}
+
+# Starts run n with the input given and waits for glymmer's pid.
+start_run() {
+    n=$1
+    rm -f "$work/$n".*
+    [ "$2" = fifo ] && mkfifo "$work/$n.fifo" && exec 3<>"$work/$n.fifo"
+    tmx send-keys -t e2e -l "bash $work/pane_run.sh $n $2"
+    tmx send-keys -t e2e Enter
+    wait_until '[ -s "$work/$n.pid" ]' || fail "glymmer did not start"
+}
+
+# Each case: a name, how standard input is given, how the run is ended, and
+# the status the shell then reports (a signal's default action: 128 + it).
+cases=(
+    "cursor key|terminal|keys Up|0"
+    "function key|terminal|keys F1|0"
+    "Ctrl-C|terminal|keys C-c|0"
+    "SIGTERM|terminal|signal TERM|143"
+    "SIGHUP|terminal|signal HUP|129"
+    "crash signal|terminal|signal SEGV|139"
+    "byte on redirected input|fifo|byte|0"
+    "key while input is redirected|fifo|keys Down|0"
+    "resized while shown|terminal|resize|0"
+)
+
+run_number=0
+for entry in "${cases[@]}"; do
+    IFS='|' read -r case_name input ending expected <<<"$entry"
+    run_number=$((run_number + 1))
+    if ! start_shell; then
+        fail "the shell in tmux did not start"
+        continue
+    fi
+    start_run "$run_number" "$input"
+    if check_shown; then
+        case $ending in
+        keys*) tmx send-keys -t e2e "${ending#keys }" ;;
+        signal*) kill -s "${ending#signal }" "$(cat "$work/$n.pid")" ;;
+        byte) printf x >&3 ;;
+        resize)
+            tmx resize-window -t e2e -x 80 -y 24
+            # The old picture lay outside the shrunk screen: braille on it now
+            # means a scaled picture was drawn for the new size.
+            wait_until 'capture; has_braille' || fail "no picture after shrinking to 80x24"
+            [ "$(pane '#{pane_width}x#{pane_height}')" = 80x24 ] || fail "tmux did not resize"
+            tmx resize-window -t e2e -x 330 -y 110
+            wait_until picture_matches ||
+                fail "the exact picture was not drawn again: $(head -c 600 "$work/check.txt")"
+            tmx send-keys -t e2e x
+            ;;
+        esac
+        check_restored "$expected"
+    else
+        kill -s KILL "$(cat "$work/$n.pid" 2>/dev/null)" 2>/dev/null
+    fi
+    [ "$input" = fifo ] && exec 3>&-
+done
+
+# Redirected input at its end: the sheet ends at once, and the terminal is
+# still put back.
+case_name="input at its end"
+run_number=$((run_number + 1))
+if start_shell; then
+    start_run "$run_number" null
+    check_restored 0
+else
+    fail "the shell in tmux did not start"
+fi
+
+if [ $failures -ne 0 ]; then
+    echo "$failures checks failed"
+    exit 1
+fi
+echo "all terminal cases passed with $name"

@@ -1,0 +1,264 @@
+// The terminal backend on a pseudo-terminal: the key codes it returns, the
+// settings it leaves, the rest of a long key thrown away, redirected input, and
+// the terminal put back when a signal ends the process. Each case runs the
+// backend in a child whose standard output is the terminal's slave side; the
+// test types on the master side.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "textgfx/backends.h"
+#include "textgfx/screen.h"
+
+namespace {
+
+struct pseudo_terminal {
+    int master = -1;
+    int slave = -1;
+    std::string slave_name;
+};
+
+pseudo_terminal open_pseudo_terminal() {
+    pseudo_terminal pty;
+    pty.master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (pty.master < 0 || grantpt(pty.master) != 0 || unlockpt(pty.master) != 0) {
+        return pty;
+    }
+    pty.slave_name = ptsname(pty.master);
+    pty.slave = open(pty.slave_name.c_str(), O_RDWR | O_NOCTTY);
+    return pty;
+}
+
+void close_pseudo_terminal(pseudo_terminal& pty) {
+    if (pty.slave >= 0) {
+        close(pty.slave);
+    }
+    if (pty.master >= 0) {
+        close(pty.master);
+    }
+}
+
+bool same_settings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// What the child reports through a pipe after a normal close.
+struct child_report {
+    int key;
+    int settings_kept;
+    int bytes_left; // what a raw read found on the terminal after the close
+};
+
+enum input_kind { input_terminal, input_pipe };
+
+// The child: the backend with standard output on the terminal and standard
+// input on the terminal or on a pipe.
+[[noreturn]] void run_child(const pseudo_terminal& pty, input_kind input, int stdin_pipe,
+                            int report_pipe) {
+    alarm(20); // a wait that never ends fails the case instead of hanging it
+    setsid();
+    dup2(pty.slave, STDOUT_FILENO);
+    dup2(input == input_terminal ? pty.slave : stdin_pipe, STDIN_FILENO);
+    termios before;
+    tcgetattr(STDOUT_FILENO, &before);
+
+    static std::uint8_t frame[frame_buffer_bytes];
+    frame[0] = 15;
+    frame[frame_buffer_bytes - 1] = 15;
+    child_report report{-1, 0, -1};
+    if (terminal_open(frame)) {
+        report.key = terminal_wait_for_key();
+        terminal_close();
+        termios after;
+        tcgetattr(STDOUT_FILENO, &after);
+        report.settings_kept = same_settings(before, after);
+
+        // A line not yet ended would hide in canonical mode; a raw read sees it.
+        termios peek = after;
+        peek.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+        peek.c_cc[VMIN] = 0;
+        peek.c_cc[VTIME] = 0;
+        tcsetattr(STDOUT_FILENO, TCSANOW, &peek);
+        char left[16];
+        ssize_t got = read(pty.slave, left, sizeof left);
+        report.bytes_left = got < 0 ? 0 : static_cast<int>(got);
+        tcsetattr(STDOUT_FILENO, TCSANOW, &after);
+    }
+    ssize_t ignored = write(report_pipe, &report, sizeof report);
+    (void)ignored;
+    _exit(0);
+}
+
+// Takes what the master side holds, waiting up to wait_ms for it. False when
+// nothing came.
+bool take_output(int master, std::string& seen, int wait_ms) {
+    pollfd ready{master, POLLIN, 0};
+    if (poll(&ready, 1, wait_ms) <= 0) {
+        return false;
+    }
+    char bytes[4096];
+    ssize_t got = read(master, bytes, sizeof bytes);
+    if (got <= 0) {
+        return false;
+    }
+    seen.append(bytes, static_cast<std::size_t>(got));
+    return true;
+}
+
+// Reads the master side until `wanted` has been seen, for up to 20 seconds;
+// the child's writes must never block on a full terminal.
+bool read_until(int master, std::string& seen, const std::string& wanted) {
+    for (int tries = 0; tries < 200; ++tries) {
+        if (seen.find(wanted) != std::string::npos) {
+            return true;
+        }
+        take_output(master, seen, 100);
+    }
+    return false;
+}
+
+// Waits for the child while draining the master side, then takes the rest.
+int wait_for_child(pid_t child, int master, std::string& seen) {
+    for (int tries = 0; tries < 300; ++tries) {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child) {
+            while (take_output(master, seen, 0)) {
+            }
+            return status;
+        }
+        take_output(master, seen, 100);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return -1;
+}
+
+const char entered[] = "\x1b[?1049h";
+const char left_screen[] = "\x1b[?1049l";
+
+TEST(terminal_backend, key_codes_settings_and_the_rest_of_a_key) {
+    struct key_case {
+        const char* name;
+        input_kind input;
+        std::string typed; // on the terminal
+        std::string piped; // on redirected input, then its end
+        int key;
+    };
+    const key_case cases[] = {
+        {"Ctrl-C is a key, not a signal", input_terminal, "\x03", "", 3},
+        {"Enter reads as 13", input_terminal, "\r", "", 13},
+        {"a letter", input_terminal, "q", "", 'q'},
+        {"a cursor key, its rest discarded", input_terminal, "\x1b[A", "", 27},
+        {"a function key, its rest discarded", input_terminal, "\x1b[15~", "", 27},
+        {"a key while input is redirected", input_pipe, "\x1bOP", "", 27},
+        {"a byte of redirected input", input_pipe, "", "z", 'z'},
+        {"the end of redirected input", input_pipe, "", "", 0},
+    };
+    for (const key_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pseudo_terminal pty = open_pseudo_terminal();
+        ASSERT_GE(pty.slave, 0);
+        int report_pipe[2];
+        int stdin_pipe[2];
+        ASSERT_EQ(pipe(report_pipe), 0);
+        ASSERT_EQ(pipe(stdin_pipe), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(report_pipe[0]);
+            close(stdin_pipe[1]);
+            run_child(pty, c.input, stdin_pipe[0], report_pipe[1]);
+        }
+        close(report_pipe[1]);
+        close(stdin_pipe[0]);
+
+        std::string seen;
+        EXPECT_TRUE(read_until(pty.master, seen, entered));
+        if (!c.typed.empty()) {
+            ASSERT_EQ(write(pty.master, c.typed.data(), c.typed.size()),
+                      static_cast<ssize_t>(c.typed.size()));
+        }
+        if (c.input == input_pipe && c.typed.empty()) {
+            if (!c.piped.empty()) {
+                ASSERT_EQ(write(stdin_pipe[1], c.piped.data(), c.piped.size()),
+                          static_cast<ssize_t>(c.piped.size()));
+            } else {
+                close(stdin_pipe[1]);
+                stdin_pipe[1] = -1;
+            }
+        }
+        int status = wait_for_child(child, pty.master, seen);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+        child_report report{-1, 0, -1};
+        EXPECT_EQ(read(report_pipe[0], &report, sizeof report),
+                  static_cast<ssize_t>(sizeof report));
+        EXPECT_EQ(report.key, c.key);
+        EXPECT_EQ(report.settings_kept, 1);
+        EXPECT_EQ(report.bytes_left, 0);
+        EXPECT_NE(seen.find(left_screen), std::string::npos);
+        // The cursor is hidden while the sheet is up and shown again after.
+        std::size_t hidden = seen.find("\x1b[?25l");
+        std::size_t shown = seen.rfind("\x1b[?25h");
+        EXPECT_TRUE(hidden != std::string::npos && shown != std::string::npos && hidden < shown);
+
+        close(report_pipe[0]);
+        if (stdin_pipe[1] >= 0) {
+            close(stdin_pipe[1]);
+        }
+        close_pseudo_terminal(pty);
+    }
+}
+
+TEST(terminal_backend, a_signal_puts_the_terminal_back_and_ends_the_process_by_it) {
+    const int signals[] = {SIGTERM, SIGHUP, SIGINT, SIGSEGV, SIGABRT};
+    for (int signal_number : signals) {
+        SCOPED_TRACE(strsignal(signal_number));
+        pseudo_terminal pty = open_pseudo_terminal();
+        ASSERT_GE(pty.slave, 0);
+        termios before;
+        ASSERT_EQ(tcgetattr(pty.slave, &before), 0);
+        int report_pipe[2];
+        ASSERT_EQ(pipe(report_pipe), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(report_pipe[0]);
+            rlimit no_core{0, 0}; // the crash signals are sent, not real crashes
+            setrlimit(RLIMIT_CORE, &no_core);
+            run_child(pty, input_terminal, -1, report_pipe[1]);
+        }
+        close(report_pipe[1]);
+
+        std::string seen;
+        ASSERT_TRUE(read_until(pty.master, seen, entered));
+        termios during;
+        ASSERT_EQ(tcgetattr(pty.slave, &during), 0);
+        EXPECT_FALSE(same_settings(before, during));
+        kill(child, signal_number);
+        int status = wait_for_child(child, pty.master, seen);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+
+        termios after;
+        ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
+        EXPECT_TRUE(same_settings(before, after));
+        EXPECT_NE(seen.find(left_screen, seen.find(entered)), std::string::npos);
+        close(report_pipe[0]);
+        close_pseudo_terminal(pty);
+    }
+}
+
+} // namespace
