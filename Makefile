@@ -40,3 +40,39 @@ bench:
 
 clean:
 	rm -rf $(BUILD)
+
+# Reliability: the fuzz targets, the test suite under sanitizers, and a leak
+# check of the program itself. Each builds in a tree of its own.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_PACKAGES = clang-14 libclang-rt-14-dev llvm-14
+FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined,implicit-integer-truncation \
+             -fno-sanitize-recover=all -fno-omit-frame-pointer
+SANITIZE_BUILD ?= build-asan
+SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 \
+                UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+                LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp:print_suppressions=0
+
+.PHONY: fuzz test-sanitize leak-check
+
+fuzz: deps
+	@tools/install-packages $(FUZZ_PACKAGES)
+	@test -f $(FUZZ_BUILD)/build.ninja || cmake -S . -B $(FUZZ_BUILD) -G Ninja \
+	    -DCMAKE_CXX_COMPILER=clang++-14 -DGLYMMER_FUZZ=ON -DGLYMMER_TESTS=OFF \
+	    "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)"
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# The whole suite with AddressSanitizer, UBSan (no recovery), LeakSanitizer
+# and the library's assertions.
+test-sanitize: test-deps
+	@test -f $(SANITIZE_BUILD)/build.ninja || cmake -S . -B $(SANITIZE_BUILD) -G Ninja \
+	    -DCMAKE_CXX_COMPILER=g++ -DGLYMMER_SANITIZE=ON
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+# The ordinary program under Valgrind on the paths a run can take: nothing
+# definitely lost and no read of uninitialised memory.
+leak-check: build
+	@tools/install-packages valgrind
+	fuzz/check-leaks $(BUILD)/glymmer

@@ -26,6 +26,7 @@
 #include "convert/sci_font.h"
 
 #include <cstring>
+#include <vector>
 
 #include "convert/le16.h"
 
@@ -60,6 +61,21 @@ int read_size_byte() {
     return value == EOF ? 0 : value;
 }
 
+// No glyph reaches past its rows at the last position a glyph can start:
+// 65,535, two size bytes, and up to 255 rows of 32 bytes.
+constexpr std::size_t sci_reachable_bytes = 0xFFFF + 2 + 255 * 32;
+
+// The bytes of a stream that cannot seek, as far as any glyph can reach. They
+// back the memory stream that the reader then keeps until the process ends.
+std::vector<std::uint8_t> sci_stream_copy;
+
+std::FILE* copy_into_memory(std::FILE* stream) {
+    sci_stream_copy.assign(sci_reachable_bytes + 1, 0);
+    std::size_t got = std::fread(sci_stream_copy.data(), 1, sci_reachable_bytes, stream);
+    std::fclose(stream);
+    return fmemopen(sci_stream_copy.data(), got, "rb");
+}
+
 } // namespace
 
 std::uint16_t sci_glyph_offsets[sci_glyph_count];
@@ -68,6 +84,14 @@ sci_check_result check_sci_font(const char* path) {
     std::FILE* stream = std::fopen(path, "rb");
     if (stream == nullptr) {
         return sci_font_missing;
+    }
+    // A FIFO or pipe cannot seek to its glyphs, so its bytes are taken into
+    // memory first and read from there like a file's.
+    if (std::fseek(stream, 0, SEEK_CUR) != 0) {
+        stream = copy_into_memory(stream);
+        if (stream == nullptr) {
+            return sci_font_missing;
+        }
     }
     return check_sci_stream(stream);
 }
@@ -82,14 +106,16 @@ sci_check_result check_sci_stream(std::FILE* stream) {
     if (std::fgetc(sci_stream) != sci_marker) {
         return sci_font_bad_marker;
     }
-    // A seek past the end of a short file succeeds; the word read after it
-    // then comes up short and fails the count test.
-    std::fseek(sci_stream, sci_skip_after_marker, SEEK_CUR);
-    if (read_le16(sci_stream) != sci_expected_count) {
+    // A seek past the end of a short file succeeds and the word read after it
+    // comes up short; a memory stream refuses the seek instead. Either way
+    // there is no count, and no table.
+    if (std::fseek(sci_stream, sci_skip_after_marker, SEEK_CUR) != 0 ||
+        read_le16(sci_stream) != sci_expected_count) {
         return sci_font_bad_count;
     }
-    std::fseek(sci_stream, sci_skip_after_count, SEEK_CUR);
-    read_glyph_offsets();
+    if (std::fseek(sci_stream, sci_skip_after_count, SEEK_CUR) == 0) {
+        read_glyph_offsets();
+    }
     return sci_font_ok;
 }
 

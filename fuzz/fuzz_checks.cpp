@@ -1,0 +1,695 @@
+// The checks of the three fuzz targets, shared by the libFuzzer entries and
+// the replay of kept inputs in the test program. Everything expected here is
+// derived from the input bytes by code of this file alone: its own SCI reader,
+// its own WGT glyph lookup and a renderer that decides pixel by pixel.
+#include "fuzz/fuzz_checks.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "convert/sci_font.h"
+#include "convert/wgt_font.h"
+#include "driver/glymmer.h"
+#include "textgfx/display.h"
+#include "textgfx/font_file.h"
+#include "textgfx/glyph.h"
+#include "textgfx/screen.h"
+#include "textgfx/text.h"
+
+namespace {
+
+constexpr std::size_t max_image_bytes = 65532;
+constexpr std::size_t wgt_header_bytes = 17;
+
+unsigned byte_at(const std::uint8_t* data, std::size_t size, std::size_t at) {
+    return at < size ? data[at] : 0;
+}
+
+unsigned word_at(const std::uint8_t* data, std::size_t size, std::size_t at) {
+    return byte_at(data, size, at) | (byte_at(data, size, at + 1) << 8);
+}
+
+void append_word(std::vector<std::uint8_t>& bytes, unsigned value) {
+    bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
+}
+
+std::string describe(const char* what, long long got, long long wanted) {
+    return std::string(what) + ": got " + std::to_string(got) + ", wanted " +
+           std::to_string(wanted);
+}
+
+std::filesystem::path scratch_base;
+
+void remove_scratch_dirs() {
+    std::error_code error;
+    std::filesystem::remove_all(scratch_base, error);
+}
+
+// A directory of this process's own for the files that one check writes.
+std::filesystem::path scratch_dir(const char* check) {
+    static bool made = [] {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "glymmer-fuzz-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        scratch_base = pattern;
+        std::atexit(remove_scratch_dirs);
+        return true;
+    }();
+    (void)made;
+    std::filesystem::path dir = scratch_base / check;
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    return dir;
+}
+
+// ---- The converter -------------------------------------------------------
+
+// The structure that every accepted image must have, whatever its input.
+std::string check_image_structure(const std::vector<std::uint8_t>& image) {
+    std::size_t size = image.size();
+    if (size < wgt_header_bytes + wgt_table_bytes) {
+        return describe("image shorter than header and table", static_cast<long long>(size),
+                        wgt_header_bytes + wgt_table_bytes);
+    }
+    if (std::memcmp(image.data(), wgt_magic, wgt_magic_length) != 0) {
+        return "image does not start with the magic";
+    }
+    std::size_t table = word_at(image.data(), size, wgt_table_offset_at);
+    if (table + wgt_table_bytes != size) {
+        return describe("table_offset + 256", static_cast<long long>(table + wgt_table_bytes),
+                        static_cast<long long>(size));
+    }
+    for (int code = 0; code < sci_glyph_count; ++code) {
+        std::size_t record = word_at(image.data(), size, table + 2 * code);
+        if (record < wgt_header_bytes || record + 4 > table) {
+            return "glyph_table entry of code " + std::to_string(code) + " is " +
+                   std::to_string(record) + ", outside the records";
+        }
+        unsigned width = word_at(image.data(), size, record);
+        unsigned height = word_at(image.data(), size, record + 2);
+        std::size_t rows =
+            width > 0 && height > 0 ? std::size_t{height} * ((width + 7) / 8) : std::size_t{0};
+        if (width > 255 || height > 255 || record + 4 + rows > table) {
+            return "record of code " + std::to_string(code) + " (" + std::to_string(width) + "x" +
+                   std::to_string(height) + ") does not fit before the table";
+        }
+    }
+    return {};
+}
+
+std::string compare_images(const std::vector<std::uint8_t>& image,
+                           const std::vector<std::uint8_t>& expected) {
+    if (image == expected) {
+        return {};
+    }
+    std::size_t at = 0;
+    while (at < image.size() && at < expected.size() && image[at] == expected[at]) {
+        ++at;
+    }
+    return "image differs from the SCI glyphs at byte " + std::to_string(at) + " (sizes " +
+           std::to_string(image.size()) + " and " + std::to_string(expected.size()) + ")";
+}
+
+// A font too large for the format must be refused before any file appears.
+std::string check_refusal(const std::vector<std::uint8_t>& image) {
+    std::filesystem::path dir = scratch_dir("convert");
+    std::filesystem::path target = dir / "refused.wfn";
+    wgt_write_result result = write_wgt_file(image, target.c_str());
+    if (result.status != wgt_write_too_large) {
+        return describe("write of an oversized image", result.status, wgt_write_too_large);
+    }
+    if (result.message.empty()) {
+        return "oversized image refused without a message";
+    }
+    std::error_code error;
+    if (!std::filesystem::is_empty(dir, error)) {
+        return "oversized image left a file behind";
+    }
+    return {};
+}
+
+// ---- The reference renderer ---------------------------------------------
+
+struct ref_font {
+    const std::uint8_t* bytes; // null: the 8x8 shapes
+    std::size_t length;
+};
+
+struct ref_glyph {
+    unsigned width = 0;
+    unsigned height = 0;
+    std::size_t rows = 0; // offset of the top row in the font
+    std::size_t stride = 1;
+};
+
+struct ref_clip {
+    int left, top, right, bottom;
+};
+
+std::size_t reference_stride(unsigned width) {
+    // Up to 72 pixels the row distance is the smallest multiple of 8 bits that
+    // holds the width; wider rows lie where the converter put them.
+    if (width <= 72) {
+        for (unsigned bits = 8; bits < 72; bits += 8) {
+            if (width <= bits) {
+                return bits / 8;
+            }
+        }
+        return 9;
+    }
+    return (width + 7) / 8;
+}
+
+ref_glyph find_reference_glyph(const ref_font& font, int code) {
+    ref_glyph none;
+    if (code < 0 || code > 127 || font.length < wgt_header_bytes) {
+        return none;
+    }
+    const std::uint8_t* bytes = font.bytes;
+    std::size_t length = font.length;
+    std::size_t entry = word_at(bytes, length, wgt_table_offset_at) + 2 * std::size_t(code);
+    if (entry + 2 > length) {
+        return none;
+    }
+    std::size_t record = word_at(bytes, length, entry);
+    if (record + 4 > length) {
+        return none;
+    }
+    ref_glyph glyph;
+    glyph.width = word_at(bytes, length, record);
+    glyph.height = word_at(bytes, length, record + 2);
+    glyph.rows = record + 4;
+    glyph.stride = reference_stride(glyph.width);
+    if (glyph.width > 0 && glyph.height > 0 && glyph.rows + glyph.height * glyph.stride > length) {
+        return none;
+    }
+    return glyph;
+}
+
+bool reference_bit(const ref_font& font, const ref_glyph& glyph, int code, int column, int row) {
+    if (font.bytes == nullptr) {
+        unsigned shape = rom_font_8x8[8 * code + row];
+        return (shape >> (7 - column)) & 1;
+    }
+    unsigned byte = font.bytes[glyph.rows + std::size_t(row) * glyph.stride + column / 8];
+    return (byte >> (7 - column % 8)) & 1;
+}
+
+// Draws the glyph pixel by pixel: every pixel of its cell that lies inside
+// the clip window takes the colour where its bit is set. Returns the advance.
+unsigned draw_reference_glyph(std::uint8_t* frame, const ref_clip& clip, std::uint8_t color,
+                              const ref_font& font, int code, int x, int y) {
+    if (code < 0 || code > 255) {
+        return 0;
+    }
+    ref_glyph glyph;
+    if (font.bytes == nullptr) {
+        if (code > 127) {
+            return 8;
+        }
+        glyph.width = 8;
+        glyph.height = 8;
+    } else {
+        if (code > 127) {
+            return 0;
+        }
+        glyph = find_reference_glyph(font, code);
+    }
+    for (int row = 0; row < int(glyph.height); ++row) {
+        int screen_y = y + row;
+        if (screen_y < clip.top || screen_y > clip.bottom) {
+            continue;
+        }
+        for (int column = 0; column < int(glyph.width); ++column) {
+            int screen_x = x + column;
+            if (screen_x < clip.left || screen_x > clip.right) {
+                continue;
+            }
+            if (reference_bit(font, glyph, code, column, row)) {
+                frame[screen_y * screen_width + screen_x] = color;
+            }
+        }
+    }
+    return font.bytes == nullptr ? 8 : glyph.width;
+}
+
+int signed_code(char c) {
+    return static_cast<signed char>(c);
+}
+
+std::int16_t wrap16(int value) {
+    return static_cast<std::int16_t>(value & 0xFFFF);
+}
+
+std::int16_t draw_reference_text(std::uint8_t* frame, const ref_clip& clip, std::uint8_t color,
+                                 const ref_font& font, int x, int y, const char* text) {
+    std::int16_t cursor = wrap16(x);
+    for (const char* c = text; c != nullptr && *c != '\0'; ++c) {
+        unsigned advance =
+            draw_reference_glyph(frame, clip, color, font, signed_code(*c), cursor, y);
+        cursor = wrap16(cursor + int(advance));
+    }
+    return cursor;
+}
+
+std::uint16_t reference_text_width(const char* text, const ref_font& font) {
+    unsigned sum = 0;
+    for (const char* c = text; c != nullptr && *c != '\0'; ++c) {
+        sum += font.bytes == nullptr ? 8 : find_reference_glyph(font, signed_code(*c)).width;
+    }
+    return static_cast<std::uint16_t>(sum & 0xFFFF);
+}
+
+std::uint16_t reference_text_height(const char* text, const ref_font& font) {
+    if (font.bytes == nullptr && text != nullptr) {
+        return 8;
+    }
+    unsigned tallest = 0;
+    for (const char* c = text; c != nullptr && *c != '\0'; ++c) {
+        unsigned height = find_reference_glyph(font, signed_code(*c)).height;
+        if (height > tallest) {
+            tallest = height;
+        }
+    }
+    return static_cast<std::uint16_t>(tallest);
+}
+
+// ---- Drawing -------------------------------------------------------------
+
+// Guard bytes on both sides of the frame catch a write just outside it; the
+// whole block is compared after every operation.
+constexpr std::size_t guard_bytes = 4096;
+
+struct draw_program {
+    const std::uint8_t* data;
+    std::size_t size;
+    unsigned byte(std::size_t at) const { return byte_at(data, size, at); }
+    int word(std::size_t at) const { return int(word_at(data, size, at)); }
+};
+
+std::string describe_frame_difference(const std::vector<std::uint8_t>& got,
+                                      const std::vector<std::uint8_t>& wanted) {
+    std::size_t at = 0;
+    while (got[at] == wanted[at]) {
+        ++at;
+    }
+    long long pixel = static_cast<long long>(at) - static_cast<long long>(guard_bytes);
+    std::string where = pixel < 0 || pixel >= frame_buffer_bytes
+                            ? "guard byte " + std::to_string(pixel)
+                            : "pixel (" + std::to_string(pixel % screen_width) + ", " +
+                                  std::to_string(pixel / screen_width) + ")";
+    return where + " is " + std::to_string(got[at]) + ", wanted " + std::to_string(wanted[at]);
+}
+
+std::string run_draw_operation(const draw_program& program, std::size_t at, const ref_font& font,
+                               const font_image* image, const ref_clip& clip, std::uint8_t color,
+                               std::vector<std::uint8_t>& block,
+                               std::vector<std::uint8_t>& expected) {
+    unsigned kind = program.byte(at) % 4;
+    unsigned code_low = program.byte(at + 1);
+    unsigned code_high = program.byte(at + 2);
+    std::int16_t x = wrap16(program.word(at + 3));
+    std::int16_t y = wrap16(program.word(at + 5));
+    unsigned text_length = program.byte(at + 7);
+    char text_bytes[9] = {};
+    for (unsigned i = 0; i < 8 && i < text_length; ++i) {
+        text_bytes[i] = static_cast<char>(program.byte(at + 8 + i));
+    }
+    const char* text = text_length == 0xFF ? nullptr : text_bytes;
+    std::uint8_t* expected_frame = expected.data() + guard_bytes;
+    std::string name = "operation " + std::to_string(kind) + " at (" + std::to_string(x) + ", " +
+                       std::to_string(y) + ")";
+
+    switch (kind) {
+    case 0: {
+        // Mostly the codes 0 to 255; with a high byte, the whole 16-bit range.
+        int code = code_high == 0 ? int(code_low) : wrap16(int(code_low | (code_high << 8)));
+        unsigned wanted = draw_reference_glyph(expected_frame, clip, color, font, code, x, y);
+        unsigned got = draw_glyph(static_cast<std::int16_t>(code), x, y, image);
+        if (got != wanted) {
+            return name + ", code " + std::to_string(code) + ": " +
+                   describe("advance", got, wanted);
+        }
+        break;
+    }
+    case 1: {
+        std::int16_t wanted = draw_reference_text(expected_frame, clip, color, font, x, y, text);
+        draw_text(x, y, image, text);
+        if (text_cursor_x != wanted) {
+            return name + ": " + describe("text_cursor_x", text_cursor_x, wanted);
+        }
+        break;
+    }
+    case 2: {
+        std::uint16_t got = text_width(text, image);
+        std::uint16_t wanted = reference_text_width(text, font);
+        if (got != wanted) {
+            return name + ": " + describe("text_width", got, wanted);
+        }
+        break;
+    }
+    default: {
+        std::uint16_t got = text_height(text, image);
+        std::uint16_t wanted = reference_text_height(text, font);
+        if (got != wanted) {
+            return name + ": " + describe("text_height", got, wanted);
+        }
+        break;
+    }
+    }
+    if (block != expected) {
+        return name + ": " + describe_frame_difference(block, expected);
+    }
+    return {};
+}
+
+// ---- The whole program ---------------------------------------------------
+
+// The sheet of a converted font, laid out as the program must lay it out.
+std::vector<std::uint8_t> expected_sheet(const std::vector<std::uint8_t>& image,
+                                         const std::string& title) {
+    std::vector<std::uint8_t> frame(frame_buffer_bytes, 0);
+    ref_font font{image.data(), image.size()};
+    ref_clip clip{0, 0, screen_width - 1, screen_height - 1};
+    const std::uint8_t color = 15;
+    draw_reference_text(frame.data(), clip, color, font, 1, 1, title.c_str());
+    std::int16_t x = 1;
+    std::int16_t y = 20;
+    for (int code = 0; code < 128; ++code) {
+        // The glyph string is the format itself; as a format, a lone "%" is
+        // drawn as it stands, like every other single character.
+        char glyph_text[2] = {static_cast<char>(code), '\0'};
+        draw_reference_text(frame.data(), clip, color, font, x, y, glyph_text);
+        x = wrap16(x + reference_text_width(glyph_text, font) + 1);
+        if (x >= 300) {
+            x = 0;
+            y = wrap16(y + reference_text_height("ZtramgyqIHGJSL", font) + 2);
+        }
+        if (y >= 190) {
+            break;
+        }
+    }
+    return frame;
+}
+
+const std::vector<std::uint8_t>& earlier_temp_wfn() {
+    static const std::vector<std::uint8_t> bytes = [] {
+        std::vector<std::uint8_t> earlier(300);
+        for (std::size_t i = 0; i < earlier.size(); ++i) {
+            earlier[i] = static_cast<std::uint8_t>(i * 37 + 11);
+        }
+        return earlier;
+    }();
+    return bytes;
+}
+
+bool write_whole_file(const std::filesystem::path& path, const std::uint8_t* data,
+                      std::size_t size) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
+    return std::fclose(file) == 0 && written;
+}
+
+std::vector<std::uint8_t> read_whole_file(const std::filesystem::path& path) {
+    std::vector<std::uint8_t> bytes;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return bytes;
+    }
+    int c;
+    while ((c = std::fgetc(file)) != EOF) {
+        bytes.push_back(static_cast<std::uint8_t>(c));
+    }
+    std::fclose(file);
+    return bytes;
+}
+
+// The key of a headless run is a byte of standard input; its end counts as a
+// key, so /dev/null ends every sheet at once.
+void redirect_stdin_from_null() {
+    static bool done = false;
+    if (done) {
+        return;
+    }
+    int null = open("/dev/null", O_RDONLY);
+    if (null < 0 || dup2(null, STDIN_FILENO) < 0) {
+        std::perror("/dev/null");
+        std::abort();
+    }
+    close(null);
+    done = true;
+}
+
+int run_program_in(const std::filesystem::path& dir, const char* font_name) {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) == nullptr || chdir(dir.c_str()) != 0) {
+        std::perror("chdir");
+        std::abort();
+    }
+    std::string program = "glymmer";
+    std::string argument = font_name;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    choose_display(display_headless);
+    int status = run_glymmer(2, argv);
+    std::fflush(stdout);
+    if (chdir(cwd) != 0) {
+        std::perror("chdir");
+        std::abort();
+    }
+    return status;
+}
+
+} // namespace
+
+void abort_on_failure(const char* target, const std::string& failure) {
+    if (!failure.empty()) {
+        std::fprintf(stderr, "%s: check failed: %s\n", target, failure.c_str());
+        std::abort();
+    }
+}
+
+int expected_sci_check(const std::uint8_t* data, std::size_t size) {
+    if (size < 1 || data[0] != 0x87) {
+        return 1;
+    }
+    if (size < 6 || word_at(data, size, 4) != 128) {
+        return 2;
+    }
+    return 0;
+}
+
+std::vector<std::uint8_t> expected_wgt_image(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> image(wgt_magic, wgt_magic + wgt_magic_length);
+    append_word(image, 0);
+    std::vector<unsigned> table;
+    for (int code = 0; code < sci_glyph_count; ++code) {
+        // Table bytes past the end of the file read as 0; the glyph lies 2
+        // after its offset, modulo 65,536.
+        unsigned offset = word_at(data, size, 8 + 2 * std::size_t(code));
+        std::size_t at = (offset + 2) & 0xFFFF;
+        unsigned width = byte_at(data, size, at);
+        unsigned height = byte_at(data, size, at + 1);
+        table.push_back(static_cast<unsigned>(image.size() & 0xFFFF));
+        append_word(image, width);
+        append_word(image, height);
+        if (width > 0 && height > 0) {
+            std::size_t rows = std::size_t{height} * ((width + 7) / 8);
+            for (std::size_t i = 0; i < rows; ++i) {
+                image.push_back(static_cast<std::uint8_t>(byte_at(data, size, at + 2 + i)));
+            }
+        }
+    }
+    std::size_t table_offset = image.size();
+    for (unsigned entry : table) {
+        append_word(image, entry);
+    }
+    image[wgt_table_offset_at] = static_cast<std::uint8_t>(table_offset & 0xFF);
+    image[wgt_table_offset_at + 1] = static_cast<std::uint8_t>((table_offset >> 8) & 0xFF);
+    return image;
+}
+
+std::string check_convert_input(const std::uint8_t* data, std::size_t size) {
+    // fmemopen wants a writable buffer, and one byte of it even for an empty
+    // stream; the stream ends after size bytes.
+    std::vector<std::uint8_t> copy(data, data + size);
+    copy.push_back(0);
+    std::FILE* stream = fmemopen(copy.data(), size, "rb");
+    if (stream == nullptr) {
+        return "fmemopen failed";
+    }
+    sci_check_result result = check_sci_stream(stream);
+    int wanted = expected_sci_check(data, size);
+    const sci_check_result wanted_result[] = {sci_font_ok, sci_font_bad_marker, sci_font_bad_count};
+    if (result != wanted_result[wanted]) {
+        close_sci_font();
+        return describe("check_sci_stream", result, wanted_result[wanted]);
+    }
+    if (result != sci_font_ok) {
+        close_sci_font();
+        return {};
+    }
+    std::vector<std::uint8_t> image = build_wgt_image();
+    close_sci_font();
+    std::vector<std::uint8_t> expected = expected_wgt_image(data, size);
+    if (expected.size() > max_image_bytes) {
+        if (image.size() <= max_image_bytes) {
+            return describe("image of a font too large for the format",
+                            static_cast<long long>(image.size()),
+                            static_cast<long long>(expected.size()));
+        }
+        return check_refusal(image);
+    }
+    std::string failure = check_image_structure(image);
+    if (failure.empty()) {
+        failure = compare_images(image, expected);
+    }
+    return failure;
+}
+
+std::string check_draw_input(const std::uint8_t* data, std::size_t size) {
+    draw_program program{data, size};
+    bool no_font = program.byte(0) & 1;
+    bool own_clip = program.byte(0) & 2;
+    std::uint8_t color = static_cast<std::uint8_t>(program.byte(1));
+    ref_clip clip{0, 0, screen_width - 1, screen_height - 1};
+    if (own_clip) {
+        // Any window on the frame, empty ones included (left past right).
+        clip = {program.word(2) % screen_width, program.word(4) % screen_height,
+                program.word(6) % screen_width, program.word(8) % screen_height};
+    }
+    std::size_t operations = program.byte(10) % (draw_max_operations + 1);
+
+    // The font in a block of exactly its size, so that a read past its end
+    // is a read outside the allocation.
+    std::size_t font_size = size > draw_control_bytes ? size - draw_control_bytes : 0;
+    std::unique_ptr<std::uint8_t[]> font_bytes(new std::uint8_t[font_size]);
+    if (font_size > 0) {
+        std::memcpy(font_bytes.get(), data + draw_control_bytes, font_size);
+    }
+    font_image image{font_size, font_bytes.get()};
+    const font_image* font = no_font ? nullptr : &image;
+    ref_font reference{no_font ? nullptr : font_bytes.get(), no_font ? 0 : font_size};
+
+    // Every byte starts different from its neighbours and from most colours,
+    // so that a stray write and a clear bit that wrote show.
+    std::vector<std::uint8_t> block(frame_buffer_bytes + 2 * guard_bytes);
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        block[i] = static_cast<std::uint8_t>((i * 7 + i / 320) & 0xFF);
+    }
+    std::vector<std::uint8_t> expected = block;
+
+    reset_drawing_state();
+    frame_buffer = block.data() + guard_bytes;
+    clip_window = {static_cast<std::int16_t>(clip.left), static_cast<std::int16_t>(clip.top),
+                   static_cast<std::int16_t>(clip.right), static_cast<std::int16_t>(clip.bottom)};
+    set_text_color(color);
+    std::string failure;
+    if (text_color != color) {
+        failure = describe("text_color", text_color, color);
+    }
+    for (std::size_t i = 0; i < operations && failure.empty(); ++i) {
+        failure = run_draw_operation(program, 11 + i * draw_operation_bytes, reference, font, clip,
+                                     color, block, expected);
+    }
+    reset_drawing_state();
+    return failure;
+}
+
+std::string check_sheet_input(const std::uint8_t* data, std::size_t size) {
+    return check_sheet_run(data, size, "font.bin");
+}
+
+std::string check_sheet_run(const std::uint8_t* data, std::size_t size,
+                            const std::string& font_path) {
+    redirect_stdin_from_null();
+    std::filesystem::path dir = scratch_dir("sheet");
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        std::filesystem::remove_all(entry.path(), error);
+    }
+    std::filesystem::path font_file = dir / font_path;
+    std::filesystem::create_directories(font_file.parent_path(), error);
+    std::filesystem::path temp_wfn = dir / wgt_font_file_name;
+    if (!write_whole_file(font_file, data, size) ||
+        !write_whole_file(temp_wfn, earlier_temp_wfn().data(), earlier_temp_wfn().size())) {
+        return "cannot write the input files";
+    }
+
+    int status = run_program_in(dir, font_path.c_str());
+    std::vector<std::uint8_t> frame;
+    if (frame_buffer != nullptr) {
+        frame.assign(frame_buffer, frame_buffer + frame_buffer_bytes);
+    }
+    close_sci_font();
+    reset_drawing_state();
+
+    std::vector<std::uint8_t> written = read_whole_file(temp_wfn);
+    std::string failure;
+    std::vector<std::uint8_t> image;
+    int check = expected_sci_check(data, size);
+    if (check == 0) {
+        image = expected_wgt_image(data, size);
+    }
+    std::size_t files = 0;
+    for (auto it = std::filesystem::directory_iterator(dir, error);
+         it != std::filesystem::directory_iterator(); ++it) {
+        ++files;
+    }
+
+    if (check != 0 || image.size() > max_image_bytes) {
+        // Refused: nothing lost, nothing left behind, nothing shown.
+        if (status != 1) {
+            failure = describe("status of a refused font", status, 1);
+        } else if (written != earlier_temp_wfn()) {
+            failure = "a refused font changed the earlier temp.wfn";
+        } else if (files != 2) {
+            failure = "a refused font left " + std::to_string(files - 2) + " files behind";
+        } else if (!frame.empty()) {
+            failure = "a refused font entered graphics mode";
+        }
+    } else if (status != 0) {
+        failure = describe("status of a converted font", status, 0);
+    } else if (written != image) {
+        failure = "temp.wfn: " + compare_images(written, image);
+    } else if (files != 2) {
+        failure = "a converted font left " + std::to_string(files - 2) + " extra files";
+    } else if (frame.empty()) {
+        failure = "the sheet never entered graphics mode";
+    } else {
+        // The title holds the path upper-cased, a to z only, and is cut where
+        // the formatted text ends.
+        std::string shown = font_path;
+        for (char& c : shown) {
+            if (c >= 'a' && c <= 'z') {
+                c = static_cast<char>(c - 'a' + 'A');
+            }
+        }
+        std::string title = "This is " + shown + ".";
+        title.resize(std::min(title.size(), print_text_max_chars));
+        std::vector<std::uint8_t> sheet = expected_sheet(image, title);
+        if (frame != sheet) {
+            std::size_t at = 0;
+            while (frame[at] == sheet[at]) {
+                ++at;
+            }
+            failure = "sheet pixel (" + std::to_string(at % screen_width) + ", " +
+                      std::to_string(at / screen_width) + ") is " + std::to_string(frame[at]) +
+                      ", wanted " + std::to_string(sheet[at]);
+        }
+    }
+    return failure;
+}

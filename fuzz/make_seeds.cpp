@@ -1,0 +1,250 @@
+// Writes the starting inputs of the three fuzz targets: small SCI fonts built
+// here, each chosen to sit at one edge of the formats, and for the drawing
+// target WGT images of those fonts and of every font file in the folders given
+// on the command line, each behind a few drawing programs.
+//
+//   make_seeds OUT_DIR [FONT_DIR...]
+//
+// OUT_DIR gets convert/, draw/ and sheet/. Nothing here is kept in the source
+// tree: the fonts beside the project are read where they lie.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_checks.h"
+
+namespace fs = std::filesystem;
+using bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+struct seed_glyph {
+    int width;
+    int height;
+};
+
+void put_word(bytes& data, std::size_t at, unsigned value) {
+    if (data.size() < at + 2) {
+        data.resize(at + 2);
+    }
+    data[at] = static_cast<std::uint8_t>(value & 0xFF);
+    data[at + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+}
+
+// An SCI font whose glyph of code c has the size that shape(c) gives, its rows
+// filled with bytes that differ from row to row.
+template <typename Shape> bytes build_sci_font(Shape shape) {
+    bytes data(8 + 256, 0);
+    data[0] = 0x87;
+    put_word(data, 4, 128);
+    for (int code = 0; code < 128; ++code) {
+        seed_glyph glyph = shape(code);
+        put_word(data, 8 + 2 * code, static_cast<unsigned>(data.size() - 2));
+        data.push_back(static_cast<std::uint8_t>(glyph.width));
+        data.push_back(static_cast<std::uint8_t>(glyph.height));
+        std::size_t rows =
+            glyph.width > 0 ? std::size_t(glyph.height) * ((glyph.width + 7) / 8) : 0;
+        for (std::size_t i = 0; i < rows; ++i) {
+            data.push_back(static_cast<std::uint8_t>(0xA5 ^ (i * 29 + code)));
+        }
+    }
+    return data;
+}
+
+std::vector<std::pair<std::string, bytes>> built_fonts() {
+    std::vector<std::pair<std::string, bytes>> fonts;
+    fonts.emplace_back("small", build_sci_font([](int code) {
+                           return seed_glyph{code % 11, code % 13};
+                       }));
+    fonts.emplace_back("wide", build_sci_font([](int code) {
+                           const int widths[] = {0, 1, 8, 9, 64, 65, 72, 73, 200, 255};
+                           return seed_glyph{widths[code % 10], 1 + code % 4};
+                       }));
+    fonts.emplace_back("tall", build_sci_font([](int code) {
+                           return seed_glyph{1 + code % 8, code == 65 ? 200 : 9};
+                       }));
+    // Every glyph 255 by 255: far too large for 16-bit offsets.
+    // One glyph shared by all codes keeps the input small.
+    bytes huge = build_sci_font([](int code) { return seed_glyph{code == 0 ? 255 : 0, 255}; });
+    for (int code = 1; code < 128; ++code) {
+        put_word(huge, 8 + 2 * code, 8 + 256 - 2);
+    }
+    fonts.emplace_back("huge", huge);
+
+    bytes wrapped = build_sci_font([](int code) { return seed_glyph{code % 9, 3}; });
+    put_word(wrapped, 8 + 2 * 1, 0xFFFE); // the glyph is the header itself
+    put_word(wrapped, 8 + 2 * 2, 0xFFFF);
+    put_word(wrapped, 8 + 2 * 3, 0x8000); // past the end
+    put_word(wrapped, 8 + 2 * 4, 0x7FFE);
+    put_word(wrapped, 8 + 2 * 5, 2);                                         // into the table
+    put_word(wrapped, 8 + 2 * 6, static_cast<unsigned>(wrapped.size() - 3)); // size cut
+    fonts.emplace_back("offsets", wrapped);
+
+    bytes cut = build_sci_font([](int code) { return seed_glyph{8, code % 5}; });
+    cut.resize(100); // the table itself ends early
+    fonts.emplace_back("cut_table", cut);
+    bytes cut_rows = build_sci_font([](int code) { return seed_glyph{16, code % 7}; });
+    cut_rows.resize(cut_rows.size() - 40);
+    fonts.emplace_back("cut_rows", cut_rows);
+
+    // Images of exactly the longest size and one byte more: 126 glyphs of
+    // 255 by 16 and one 8 wide glyph whose height sets the size.
+    for (int extra = 0; extra < 2; ++extra) {
+        fonts.emplace_back(extra == 0 ? "longest" : "one_too_long",
+                           build_sci_font([extra](int code) {
+                               if (code < 126) {
+                                   return seed_glyph{255, 16};
+                               }
+                               return code == 126 ? seed_glyph{8, 235 + extra} : seed_glyph{0, 0};
+                           }));
+    }
+
+    // Glyphs beyond the first 32 KB, which only an unsigned position reaches.
+    bytes far = build_sci_font([](int code) { return seed_glyph{code % 16, 5}; });
+    far.resize(0x9000, 0);
+    for (int code = 0; code < 128; code += 3) {
+        std::size_t at = far.size();
+        put_word(far, 8 + 2 * code, static_cast<unsigned>(at - 2));
+        far.push_back(static_cast<std::uint8_t>(1 + code % 20));
+        far.push_back(3);
+        for (int i = 0; i < 9; ++i) {
+            far.push_back(static_cast<std::uint8_t>(code + i));
+        }
+    }
+    fonts.emplace_back("far", far);
+
+    fonts.emplace_back("bad_marker", bytes{0x86, 0, 0, 0, 0x80, 0});
+    fonts.emplace_back("bad_count", bytes{0x87, 0, 0, 0, 0x00, 0x80, 0, 0});
+    return fonts;
+}
+
+// Drawing programs that start at the edges: the corners of the screen, the
+// ends of the 16-bit range, the ROM shapes and a small clip window.
+std::vector<bytes> draw_controls() {
+    struct operation {
+        int kind;
+        int code;
+        int x;
+        int y;
+        std::string text;
+    };
+    struct program {
+        int flags;
+        int color;
+        int clip[4];
+        std::vector<operation> operations;
+    };
+    const std::vector<operation> edges = {
+        {0, 65, 316, 195, ""},     {0, 66, -3, -5, ""},         {1, 0, 10, 20, "Hi%\x7f"},
+        {1, 0, 300, -2, "\x80ZQ"}, {0, 127, -32768, 32767, ""}, {0, 300, 0, 0, ""},
+        {2, 0, 0, 0, "Ztram\xff"}, {3, 0, 0, 0, "gyqIHGJS"},
+    };
+    // Codes 7, 8 and 9 of the wide font are 73, 200 and 255 pixels wide,
+    // wider than a stride of 9 bytes can hold.
+    const std::vector<operation> wide = {
+        {0, 7, 3, 3, ""},
+        {0, 8, -60, 20, ""},
+        {0, 9, 100, 60, ""},
+        {0, 19, 280, 100, ""},
+        {0, 28, 10, 150, ""},
+        {1, 0, -100, 120, "\x07\x08\x09\x11"},
+        {2, 0, 0, 0, "\x07\x08\x09"},
+        {3, 0, 0, 0, "\x07\x08\x09"},
+    };
+    const std::vector<program> programs = {
+        {0, 15, {0, 0, 0, 0}, edges},     {0, 9, {0, 0, 0, 0}, wide},
+        {2, 3, {20, 10, 200, 120}, wide}, {1, 200, {0, 0, 0, 0}, edges},
+        {2, 7, {5, 6, 40, 30}, edges},    {3, 1, {100, 50, 20, 10}, edges},
+    };
+    std::vector<bytes> controls;
+    for (const program& p : programs) {
+        bytes control(draw_control_bytes, 0);
+        control[0] = static_cast<std::uint8_t>(p.flags);
+        control[1] = static_cast<std::uint8_t>(p.color);
+        for (int i = 0; i < 4; ++i) {
+            put_word(control, 2 + 2 * i, static_cast<unsigned>(p.clip[i]));
+        }
+        control[10] = static_cast<std::uint8_t>(p.operations.size());
+        for (std::size_t i = 0; i < p.operations.size(); ++i) {
+            const operation& o = p.operations[i];
+            std::size_t at = 11 + i * draw_operation_bytes;
+            control[at] = static_cast<std::uint8_t>(o.kind);
+            put_word(control, at + 1, static_cast<unsigned>(o.code));
+            put_word(control, at + 3, static_cast<unsigned>(o.x));
+            put_word(control, at + 5, static_cast<unsigned>(o.y));
+            control[at + 7] = static_cast<std::uint8_t>(o.text.size());
+            for (std::size_t t = 0; t < o.text.size(); ++t) {
+                control[at + 8 + t] = static_cast<std::uint8_t>(o.text[t]);
+            }
+        }
+        controls.push_back(control);
+    }
+    return controls;
+}
+
+bool write_seed(const fs::path& path, const bytes& data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()),
+              static_cast<std::streamsize>(data.size()));
+    return bool(out);
+}
+
+bytes read_font(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: make_seeds OUT_DIR [FONT_DIR...]\n");
+        return 2;
+    }
+    fs::path out = argv[1];
+    for (const char* target : {"convert", "draw", "sheet"}) {
+        fs::create_directories(out / target);
+    }
+
+    std::vector<std::pair<std::string, bytes>> fonts = built_fonts();
+    bool ok = true;
+    for (const auto& [name, font] : fonts) {
+        ok = write_seed(out / "convert" / name, font) && ok;
+        ok = write_seed(out / "sheet" / name, font) && ok;
+    }
+    for (int i = 2; i < argc; ++i) {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(argv[i], error)) {
+            if (entry.is_regular_file()) {
+                fonts.emplace_back(entry.path().parent_path().filename().string() + "_" +
+                                       entry.path().filename().string(),
+                                   read_font(entry.path()));
+            }
+        }
+    }
+
+    std::vector<bytes> controls = draw_controls();
+    for (const auto& [name, font] : fonts) {
+        if (expected_sci_check(font.data(), font.size()) != 0) {
+            continue;
+        }
+        bytes image = expected_wgt_image(font.data(), font.size());
+        if (image.size() > 65532) {
+            continue;
+        }
+        for (std::size_t c = 0; c < controls.size(); ++c) {
+            bytes seed = controls[c];
+            seed.insert(seed.end(), image.begin(), image.end());
+            ok = write_seed(out / "draw" / (name + "_" + std::to_string(c)), seed) && ok;
+        }
+    }
+    if (!ok) {
+        std::fprintf(stderr, "make_seeds: cannot write into %s\n", out.c_str());
+        return 1;
+    }
+    return 0;
+}
