@@ -76,3 +76,20 @@ test-sanitize: test-deps
 leak-check: build
 	@tools/install-packages valgrind
 	fuzz/check-leaks $(BUILD)/glymmer
+
+# The same tree built and tested with clang, and the sources checked against
+# the committed .clang-format.
+CLANG_BUILD ?= build-clang
+
+.PHONY: test-clang format-check
+
+test-clang: test-deps
+	@tools/install-packages clang-14
+	@test -f $(CLANG_BUILD)/build.ninja || cmake -S . -B $(CLANG_BUILD) -G Ninja \
+	    -DCMAKE_CXX_COMPILER=clang++-14
+	cmake --build $(CLANG_BUILD) -j $(JOBS)
+	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+format-check:
+	@tools/install-packages clang-format
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror

@@ -1,3 +1,5 @@
 #include "driver/glymmer.h"
 
-int main(int argc, char** argv) { return run_glymmer(argc, argv); }
+int main(int argc, char** argv) {
+    return run_glymmer(argc, argv);
+}

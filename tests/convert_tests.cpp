@@ -3,12 +3,7 @@
 // byte with one laid out in the test from the WGT layout.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -433,57 +428,6 @@ TEST(wgt_write, reports_a_failed_create_or_rename_and_removes_the_temporary) {
     }
 }
 
-namespace {
-
-// Runs the program in dir with files limited to limit_bytes, so that its
-// writes fail with EFBIG even for root, who may write to any directory.
-program_result run_with_file_size_limit(const fs::path& dir, const std::string& arg,
-                                        rlim_t limit_bytes) {
-    temp_dir io;
-    fs::path out_path = io / "stdout";
-    fs::path err_path = io / "stderr";
-    std::string binary = GLYMMER_BINARY;
-    std::string argument = arg;
-    char* argv[] = {binary.data(), argument.data(), nullptr};
-
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = open("/dev/null", O_RDONLY);
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        rlimit limit = {limit_bytes, limit_bytes};
-        if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0 ||
-            setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-            _exit(127);
-        }
-        // Without this the kernel ends the process at the limit instead of
-        // failing the write.
-        signal(SIGXFSZ, SIG_IGN);
-        dup2(in, STDIN_FILENO);
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("SDL_VIDEODRIVER");
-        execv(argv[0], argv);
-        _exit(127);
-    }
-    program_result result;
-    int wait_status = 0;
-    if (pid < 0 || waitpid(pid, &wait_status, 0) != pid) {
-        ADD_FAILURE() << "cannot run " << binary;
-        return result;
-    }
-    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-    byte_vector out = read_file(out_path);
-    byte_vector err = read_file(err_path);
-    result.out.assign(out.begin(), out.end());
-    result.err.assign(err.begin(), err.end());
-    return result;
-}
-
-} // namespace
-
 TEST(wgt_write, failed_write_keeps_the_earlier_file_byte_for_byte) {
     sci_font_builder font;
     for (sci_glyph& glyph : font.glyphs) {
@@ -495,7 +439,7 @@ TEST(wgt_write, failed_write_keeps_the_earlier_file_byte_for_byte) {
     write_file(dir / "temp.wfn", earlier);
 
     // The converted font takes 17 + 128 x 12 + 256 = 1,809 bytes.
-    program_result run = run_with_file_size_limit(dir.path(), "font.001", 1024);
+    program_result run = run_glymmer_binary(dir.path(), {"font.001"}, "", 60, 1024);
 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, glymmer_banner);

@@ -28,9 +28,13 @@ bool open_backend_for(display_backend backend, const std::uint8_t* frame) {
 
 } // namespace
 
-void choose_display(display_backend backend) { chosen_backend = backend; }
+void choose_display(display_backend backend) {
+    chosen_backend = backend;
+}
 
-display_backend current_display() { return open_backend; }
+display_backend current_display() {
+    return open_backend;
+}
 
 void display_open(const std::uint8_t* frame) {
     if (chosen_backend == display_auto) {

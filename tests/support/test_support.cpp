@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,7 +38,8 @@ byte_vector read_file(const fs::path& path) {
 
 void write_file(const fs::path& path, const byte_vector& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) {
         throw std::runtime_error("cannot write " + path.string());
     }
@@ -58,7 +60,8 @@ std::string slurp(const fs::path& path) {
 } // namespace
 
 program_result run_glymmer_binary(const fs::path& dir, const std::vector<std::string>& args,
-                                  const std::string& stdin_bytes, int timeout_seconds) {
+                                  const std::string& stdin_bytes, int timeout_seconds,
+                                  long long file_size_limit) {
     temp_dir io;
     fs::path in_path = io / "stdin";
     fs::path out_path = io / "stdout";
@@ -91,6 +94,15 @@ program_result run_glymmer_binary(const fs::path& dir, const std::vector<std::st
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("SDL_VIDEODRIVER");
+        if (file_size_limit != no_file_size_limit) {
+            // Without this the kernel ends the process at the limit instead
+            // of failing the write; an ignored signal stays ignored in exec.
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit limit = {rlim_t(file_size_limit), rlim_t(file_size_limit)};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+                _exit(127);
+            }
+        }
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -156,4 +168,6 @@ std::vector<fs::path> shared_fonts(const std::string& kind) {
     return fonts;
 }
 
-fs::path source_dir() { return fs::path(GLYMMER_SOURCE_DIR); }
+fs::path source_dir() {
+    return fs::path(GLYMMER_SOURCE_DIR);
+}

@@ -29,17 +29,24 @@ void write_file(const std::filesystem::path& path, const byte_vector& bytes);
 bool file_exists(const std::filesystem::path& path);
 
 struct program_result {
-    int status = -1;      // the exit status, or 128 + signal number
-    std::string out;      // all of standard output
-    std::string err;      // all of standard error
+    int status = -1; // the exit status, or 128 + signal number
+    std::string out; // all of standard output
+    std::string err; // all of standard error
 };
+
+// No limit on the size of the files a run writes.
+inline constexpr long long no_file_size_limit = -1;
 
 // Runs the glymmer binary with these arguments in directory dir, standard input
 // fed from stdin_bytes, and no display in the environment, so the run is
-// headless. Killed after timeout_seconds.
+// headless. Killed after timeout_seconds. With a file_size_limit, every file
+// the run writes stops at that many bytes and the write past it fails with
+// EFBIG, even for root, who may write to any directory; keep the limit above
+// what the run prints.
 program_result run_glymmer_binary(const std::filesystem::path& dir,
                                   const std::vector<std::string>& args,
-                                  const std::string& stdin_bytes = "", int timeout_seconds = 60);
+                                  const std::string& stdin_bytes = "", int timeout_seconds = 60,
+                                  long long file_size_limit = no_file_size_limit);
 
 // The program's banner line, as every run prints it first.
 extern const char glymmer_banner[];
