@@ -39,9 +39,11 @@
 namespace {
 
 void append_le16(std::vector<std::uint8_t>& image, std::uint16_t value) {
-    std::uint8_t bytes[2];
-    write_le16(bytes, value);
-    image.insert(image.end(), bytes, bytes + 2);
+    // Grown in place and then written: g++ 12 at -O3 takes an insert of a
+    // two-byte array for an overflow and fails the build.
+    std::size_t at = image.size();
+    image.resize(at + 2);
+    write_le16(image.data() + at, value);
 }
 
 // The low 16 bits of a position in the image, as the file's offsets hold it.

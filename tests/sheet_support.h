@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "convert/sci_font.h"
@@ -194,9 +195,12 @@ inline std::string first_difference(const byte_vector& got, const byte_vector& w
     }
     for (std::size_t at = 0; at < got.size(); ++at) {
         if (got[at] != want[at]) {
-            return "(" + std::to_string(at % model_width) + ", " +
-                   std::to_string(at / model_width) + "): got " + std::to_string(got[at]) +
-                   ", want " + std::to_string(want[at]);
+            // A stream, not string concatenation: g++ 12 at -O3 wrongly
+            // reports an overlapping copy for "(" + std::to_string(...).
+            std::ostringstream where;
+            where << "(" << at % model_width << ", " << at / model_width << "): got "
+                  << int(got[at]) << ", want " << int(want[at]);
+            return where.str();
         }
     }
     return "";
