@@ -231,7 +231,7 @@ const char* size_letters(value_size size) {
     return "";
 }
 
-// The specification as one printf format of a single conversion.
+// The conversion request as one printf format of a single conversion.
 void write_single_format(const conversion_request& request, char* out, std::size_t out_size) {
     char flags[6] = {};
     std::size_t count = 0;

@@ -14,18 +14,10 @@ fail() {
     exit 1
 }
 
-font=
-shared_valid=$source_dir/../shared/fonts/valid
-if [ -d "$shared_valid" ]; then
-    font=$(find "$shared_valid" -maxdepth 1 -type f | sort | head -n 1)
-fi
-if [ -z "$font" ] && [ -f "$source_dir/samples/sample.fnt" ]; then
-    font=$source_dir/samples/sample.fnt
-fi
-if [ -z "$font" ]; then
-    echo "skipped: no font: neither ../shared/fonts/valid nor samples/sample.fnt"
-    exit 77
-fi
+# shellcheck source=lib/first_font.sh
+. "$(dirname "$0")/lib/first_font.sh"
+font=$(first_font "$source_dir")
+[ -n "$font" ] || { echo "SKIP: no font to show"; exit 77; }
 font=$(realpath "$font")
 
 linked=$(ldd "$glymmer" | grep -i -E 'sdl|libX11|wayland')

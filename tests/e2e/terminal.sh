@@ -33,16 +33,9 @@ for tool in "$dump_frame" "$check_picture"; do
     fi
 done
 
-font=
-for candidate in "$source_dir"/../shared/fonts/valid/*; do
-    if [ -f "$candidate" ]; then
-        font=$(cd "$(dirname "$candidate")" && pwd)/$(basename "$candidate")
-        break
-    fi
-done
-if [ -z "$font" ] && [ -f "$source_dir/samples/sample.fnt" ]; then
-    font=$(cd "$source_dir/samples" && pwd)/sample.fnt
-fi
+# shellcheck source=lib/first_font.sh
+. "$(dirname "$0")/lib/first_font.sh"
+font=$(first_font "$source_dir")
 [ -n "$font" ] || { echo "SKIP: no font to show"; exit 77; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/glymmer-terminal-XXXXXX")
