@@ -32,11 +32,7 @@ enum class effect {
 // Bytes no conversion produces, longer than most results, so that a file that
 // kept a tail of them shows.
 byte_vector earlier_temp_wfn() {
-    byte_vector bytes(5000);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        bytes[i] = static_cast<std::uint8_t>(i * 13 + 5);
-    }
-    return bytes;
+    return stepped_bytes(5000, 5, 13);
 }
 
 // A font whose glyph sizes all differ from their neighbours', so that a glyph
@@ -48,9 +44,7 @@ byte_vector base_font() {
         glyph.width = 1 + code % 12;
         glyph.height = 1 + code % 7;
         std::size_t rows = std::size_t(glyph.height) * ((glyph.width + 7) / 8);
-        for (std::size_t i = 0; i < rows; ++i) {
-            glyph.rows.push_back(static_cast<std::uint8_t>(0x81 + code + 17 * i));
-        }
+        glyph.rows = stepped_bytes(rows, 0x81 + code, 17);
     }
     return font.build();
 }

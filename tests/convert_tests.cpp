@@ -63,11 +63,7 @@ std::vector<byte_vector> records_of(const sci_font_builder& font) {
 
 // Distinct bytes, so that a shifted, dropped or repeated byte shows.
 byte_vector counting_bytes(std::size_t count, std::uint8_t first) {
-    byte_vector bytes(count);
-    for (std::size_t at = 0; at < count; ++at) {
-        bytes[at] = static_cast<std::uint8_t>(first + 7 * at);
-    }
-    return bytes;
+    return stepped_bytes(count, first, 7);
 }
 
 void set_offset(byte_vector& sci, int code, std::uint16_t offset) {

@@ -22,11 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 byte_vector earlier_temp_wfn() {
-    byte_vector bytes(3000);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        bytes[i] = static_cast<std::uint8_t>(i * 11 + 3);
-    }
-    return bytes;
+    return stepped_bytes(3000, 3, 11);
 }
 
 // A font whose image is about 12 KB, so that its writing spans several
@@ -38,9 +34,7 @@ byte_vector large_font() {
         glyph.width = 24 + code % 9;
         glyph.height = 20 + code % 11;
         std::size_t rows = std::size_t(glyph.height) * ((glyph.width + 7) / 8);
-        for (std::size_t i = 0; i < rows; ++i) {
-            glyph.rows.push_back(static_cast<std::uint8_t>(code * 3 + i));
-        }
+        glyph.rows = stepped_bytes(rows, unsigned(code) * 3, 1);
     }
     return font.build();
 }

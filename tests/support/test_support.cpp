@@ -125,6 +125,14 @@ program_result run_glymmer_binary(const fs::path& dir, const std::vector<std::st
     return result;
 }
 
+byte_vector stepped_bytes(std::size_t count, unsigned first, unsigned step) {
+    byte_vector bytes(count);
+    for (std::size_t at = 0; at < count; ++at) {
+        bytes[at] = static_cast<std::uint8_t>(first + step * at);
+    }
+    return bytes;
+}
+
 void put_le16(byte_vector& bytes, std::size_t at, std::uint16_t value) {
     if (bytes.size() < at + 2) {
         bytes.resize(at + 2);

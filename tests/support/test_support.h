@@ -74,6 +74,10 @@ inline constexpr std::size_t sci_count_at = 4;
 inline constexpr std::size_t sci_offsets_at = 8;
 inline constexpr std::size_t sci_header_bytes = 8 + 256;
 
+// count bytes that start at first and grow by step, wrapping at 256: values
+// chosen so that a shifted, dropped or repeated byte shows.
+byte_vector stepped_bytes(std::size_t count, unsigned first, unsigned step);
+
 void put_le16(byte_vector& bytes, std::size_t at, std::uint16_t value);
 std::uint16_t get_le16(const byte_vector& bytes, std::size_t at);
 
