@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "textgfx/dos_keys.h"
+#include "textgfx/display/dos_keys.h"
 
 namespace {
 

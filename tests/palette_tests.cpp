@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "textgfx/vga_palette.h"
+#include "textgfx/display/vga_palette.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "textgfx/backends.h"
+#include "textgfx/display/backends.h"
 #include "textgfx/screen.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "textgfx/window_fit.h"
+#include "textgfx/display/window_fit.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "textgfx/backends.h"
+#include "textgfx/display/backends.h"
 #include "textgfx/screen.h"
 
 namespace {

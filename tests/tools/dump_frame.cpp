@@ -10,7 +10,7 @@
 #include "driver/glymmer.h"
 #include "textgfx/display.h"
 #include "textgfx/screen.h"
-#include "textgfx/vga_palette.h"
+#include "textgfx/display/vga_palette.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Turns the frame into braille cells: the layout for a terminal size, the dots
 // of one cell, and the text of the whole picture.
-#include "textgfx/terminal_picture.h"
+#include "textgfx/display/braille_picture.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include "textgfx/backends.h"
+#include "textgfx/display/backends.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "textgfx/backends.h"
-#include "textgfx/dos_keys.h"
+#include "textgfx/display/backends.h"
+#include "textgfx/display/dos_keys.h"
 #include "textgfx/screen.h"
-#include "textgfx/vga_palette.h"
-#include "textgfx/window_fit.h"
+#include "textgfx/display/vga_palette.h"
+#include "textgfx/display/window_fit.h"
 
 namespace {
 

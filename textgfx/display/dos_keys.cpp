@@ -1,7 +1,7 @@
 // The BIOS keyboard handler turns each key press of the AT keyboard into a
 // character and a scan code, and the console read hands out the character (or
 // 0 and then the scan code). The layout is the US one that the BIOS built in.
-#include "textgfx/dos_keys.h"
+#include "textgfx/display/dos_keys.h"
 
 namespace {
 

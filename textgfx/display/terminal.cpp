@@ -21,8 +21,8 @@
 #include <cstring>
 #include <string>
 
-#include "textgfx/backends.h"
-#include "textgfx/terminal_picture.h"
+#include "textgfx/display/backends.h"
+#include "textgfx/display/braille_picture.h"
 
 namespace {
 

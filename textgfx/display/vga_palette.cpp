@@ -1,7 +1,7 @@
 // The default palette of mode 0x13, written as the levels that the VGA BIOS
 // loads: the sixteen EGA text colours, a grey ramp, then a colour wheel of 24
 // hues repeated at three saturations and three brightnesses.
-#include "textgfx/vga_palette.h"
+#include "textgfx/display/vga_palette.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "textgfx/screen.h"
-#include "textgfx/terminal_picture.h"
+#include "textgfx/display/braille_picture.h"
 #include "tools/cell_decoder.h"
 
 namespace {
@@ -66,7 +66,7 @@ int count_dots(const played_picture& played) {
     return count;
 }
 
-TEST(terminal_picture, layout_fits_centres_and_is_exact_only_when_there_is_room) {
+TEST(braille_picture, layout_fits_centres_and_is_exact_only_when_there_is_room) {
     struct layout_case {
         const char* name;
         int columns;
@@ -113,7 +113,7 @@ TEST(terminal_picture, layout_fits_centres_and_is_exact_only_when_there_is_room)
     }
 }
 
-TEST(terminal_picture, large_terminal_shows_every_pixel) {
+TEST(braille_picture, large_terminal_shows_every_pixel) {
     struct size_case {
         const char* name;
         int columns;
@@ -151,7 +151,7 @@ TEST(terminal_picture, large_terminal_shows_every_pixel) {
     }
 }
 
-TEST(terminal_picture, blank_cells_are_spaces_and_each_dot_has_its_own_bit) {
+TEST(braille_picture, blank_cells_are_spaces_and_each_dot_has_its_own_bit) {
     // One cell's eight pixels set one at a time, at the picture's far corner.
     frame_bytes frame = blank_frame();
     for (int dot = 0; dot < 8; ++dot) {
@@ -168,7 +168,7 @@ TEST(terminal_picture, blank_cells_are_spaces_and_each_dot_has_its_own_bit) {
     }
 }
 
-TEST(terminal_picture, small_terminal_keeps_every_stroke) {
+TEST(braille_picture, small_terminal_keeps_every_stroke) {
     struct size_case {
         const char* name;
         int columns;

@@ -1,5 +1,5 @@
 // The window's geometry, kept apart from SDL so the tests can check it.
-#include "textgfx/window_fit.h"
+#include "textgfx/display/window_fit.h"
 
 pixel_rect fit_window(pixel_rect usable) {
     int fit_x = usable.width / picture_width;

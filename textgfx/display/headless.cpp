@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "textgfx/backends.h"
+#include "textgfx/display/backends.h"
 
 namespace {
 
