@@ -23,10 +23,17 @@
 // Only the marker and the count are tested. Offsets and sizes are followed
 // as they are, but whatever lies past the end of the file reads as zero, so a
 // damaged file gives small or empty glyphs, never a wrong read.
+//
+// The file is read into memory once, as far as any glyph can reach, and the
+// glyphs are taken from there: one read for the whole font instead of a seek
+// and a read for each glyph, and a FIFO or pipe converts as a file does.
 #include "convert/sci_font.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
-#include <vector>
 
 #include "convert/le16.h"
 
@@ -34,46 +41,65 @@ namespace {
 
 constexpr int sci_marker = 0x87;
 constexpr int sci_expected_count = 128;
-constexpr long sci_skip_after_marker = 3;
-constexpr long sci_skip_after_count = 2;
-constexpr long sci_position_base = 2; // offsets count from file position 2
-
-// The font being read: opened by the check, kept until the process ends.
-std::FILE* sci_stream = nullptr;
-
-// Reads the offsets table. A file too short for the whole table leaves the
-// bytes it did not reach as zero, so those entries are 0 rather than what an
-// earlier font left behind.
-void read_glyph_offsets() {
-    std::uint8_t table[2 * sci_glyph_count];
-    std::memset(table, 0, sizeof table);
-    std::size_t got = std::fread(table, 1, sizeof table, sci_stream);
-    (void)got; // a short table is completed with zeros, see above
-    for (int code = 0; code < sci_glyph_count; ++code) {
-        sci_glyph_offsets[code] = read_le16(table + 2 * code);
-    }
-}
-
-// A size byte at or past the end of the file counts as 0, so such a glyph is
-// written without rows instead of with the width or height -1.
-int read_size_byte() {
-    int value = std::fgetc(sci_stream);
-    return value == EOF ? 0 : value;
-}
+constexpr std::size_t sci_count_at = 4;
+constexpr std::size_t sci_table_at = 8;
+constexpr std::size_t sci_position_base = 2; // offsets count from file position 2
 
 // No glyph reaches past its rows at the last position a glyph can start:
-// 65,535, two size bytes, and up to 255 rows of 32 bytes.
+// 65,535, two size bytes, and up to 255 rows of 32 bytes. Bytes beyond that
+// are never looked at, so they are never read.
 constexpr std::size_t sci_reachable_bytes = 0xFFFF + 2 + 255 * 32;
 
-// The bytes of a stream that cannot seek, as far as any glyph can reach. They
-// back the memory stream that the reader then keeps until the process ends.
-std::vector<std::uint8_t> sci_stream_copy;
+// The font as far as it was read, kept until the process ends or the next
+// font. In static storage, so only the pages that the file fills are ever
+// touched.
+std::uint8_t sci_bytes[sci_reachable_bytes];
+std::size_t sci_length = 0;
+bool sci_loaded = false;
+// Where read_sci_glyph_rows takes its rows from: just past the size bytes of
+// the glyph that read_sci_glyph_size looked up last.
+std::size_t sci_rows_at = 0;
 
-std::FILE* copy_into_memory(std::FILE* stream) {
-    sci_stream_copy.assign(sci_reachable_bytes + 1, 0);
-    std::size_t got = std::fread(sci_stream_copy.data(), 1, sci_reachable_bytes, stream);
-    std::fclose(stream);
-    return fmemopen(sci_stream_copy.data(), got, "rb");
+// The byte at a position, 0 at or past the end of the file.
+int byte_at(std::size_t position) {
+    return position < sci_length ? sci_bytes[position] : 0;
+}
+
+// Reads the descriptor to its end or to the reachable limit, whichever comes
+// first. A read error ends the font where it happened.
+std::size_t read_all(int descriptor) {
+    std::size_t got = 0;
+    while (got < sci_reachable_bytes) {
+        ssize_t step = read(descriptor, sci_bytes + got, sci_reachable_bytes - got);
+        if (step < 0 && errno == EINTR) {
+            continue;
+        }
+        if (step <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(step);
+    }
+    return got;
+}
+
+// The test of the bytes now held. A file too short for the whole table
+// leaves the entries that it did not reach as 0 rather than what an earlier
+// font left behind.
+sci_check_result check_held_bytes() {
+    sci_loaded = true;
+    sci_rows_at = 0;
+    std::memset(sci_glyph_offsets, 0, sizeof sci_glyph_offsets);
+    if (sci_length < 1 || sci_bytes[0] != sci_marker) {
+        return sci_font_bad_marker;
+    }
+    if (sci_length < sci_count_at + 2 || read_le16(sci_bytes + sci_count_at) != sci_expected_count) {
+        return sci_font_bad_count;
+    }
+    for (int code = 0; code < sci_glyph_count; ++code) {
+        std::size_t at = sci_table_at + 2 * static_cast<std::size_t>(code);
+        sci_glyph_offsets[code] = static_cast<std::uint16_t>(byte_at(at) | byte_at(at + 1) << 8);
+    }
+    return sci_font_ok;
 }
 
 } // namespace
@@ -81,75 +107,45 @@ std::FILE* copy_into_memory(std::FILE* stream) {
 std::uint16_t sci_glyph_offsets[sci_glyph_count];
 
 sci_check_result check_sci_font(const char* path) {
-    std::FILE* stream = std::fopen(path, "rb");
-    if (stream == nullptr) {
+    int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
         return sci_font_missing;
     }
-    // A FIFO or pipe cannot seek to its glyphs, so its bytes are taken into
-    // memory first and read from there like a file's.
-    if (std::fseek(stream, 0, SEEK_CUR) != 0) {
-        stream = copy_into_memory(stream);
-        if (stream == nullptr) {
-            return sci_font_missing;
-        }
-    }
-    return check_sci_stream(stream);
+    sci_length = read_all(descriptor);
+    close(descriptor);
+    return check_held_bytes();
 }
 
 sci_check_result check_sci_stream(std::FILE* stream) {
-    if (sci_stream != nullptr && sci_stream != stream) {
-        close_sci_font();
-    }
-    sci_stream = stream;
-    std::memset(sci_glyph_offsets, 0, sizeof sci_glyph_offsets);
-
-    if (std::fgetc(sci_stream) != sci_marker) {
-        return sci_font_bad_marker;
-    }
-    // A seek past the end of a short file succeeds and the word read after it
-    // comes up short; a memory stream refuses the seek instead. Either way
-    // there is no count, and no table.
-    if (std::fseek(sci_stream, sci_skip_after_marker, SEEK_CUR) != 0 ||
-        read_le16(sci_stream) != sci_expected_count) {
-        return sci_font_bad_count;
-    }
-    if (std::fseek(sci_stream, sci_skip_after_count, SEEK_CUR) == 0) {
-        read_glyph_offsets();
-    }
-    return sci_font_ok;
+    sci_length = std::fread(sci_bytes, 1, sci_reachable_bytes, stream);
+    std::fclose(stream);
+    return check_held_bytes();
 }
 
 void close_sci_font() {
-    if (sci_stream != nullptr) {
-        std::fclose(sci_stream);
-        sci_stream = nullptr;
-    }
+    sci_loaded = false;
+    sci_length = 0;
+    sci_rows_at = 0;
 }
 
 sci_glyph_size read_sci_glyph_size(int code) {
-    if (sci_stream == nullptr || code < 0 || code >= sci_glyph_count) {
+    if (!sci_loaded || code < 0 || code >= sci_glyph_count) {
         return {0, 0};
     }
     // Unsigned, so an offset of 0x7FFE or more reaches the upper half of a
     // 64 KB file instead of a negative position; 0xFFFE and 0xFFFF wrap to 0
-    // and 1.
-    long position = (sci_glyph_offsets[code] + sci_position_base) & 0xFFFF;
-    // A stream that cannot seek there (a memory stream refuses positions past
-    // its end) has no glyph there either.
-    if (std::fseek(sci_stream, position, SEEK_SET) != 0) {
-        return {0, 0};
-    }
-    sci_glyph_size size;
-    size.width = read_size_byte();
-    size.height = read_size_byte();
-    return size;
+    // and 1. The rows that follow do not wrap: they go on past 64 KB.
+    std::size_t position = (sci_glyph_offsets[code] + sci_position_base) & 0xFFFF;
+    sci_rows_at = position + 2;
+    return {byte_at(position), byte_at(position + 1)};
 }
 
 void read_sci_glyph_rows(std::uint8_t* buffer, int row_bytes, int height) {
-    if (sci_stream == nullptr || row_bytes <= 0 || height <= 0) {
+    if (!sci_loaded || row_bytes <= 0 || height <= 0 || sci_rows_at >= sci_length) {
         return;
     }
     std::size_t wanted = static_cast<std::size_t>(row_bytes) * static_cast<std::size_t>(height);
-    std::size_t got = std::fread(buffer, 1, wanted, sci_stream);
-    (void)got; // a bitmap cut by the end of the file keeps the caller's bytes
+    std::size_t held = sci_length - sci_rows_at;
+    std::memcpy(buffer, sci_bytes + sci_rows_at, wanted < held ? wanted : held);
+    sci_rows_at += wanted;
 }

@@ -1,8 +1,8 @@
 // Reader of an SCI font resource, as a resource extraction tool saves it in a
 // file of its own. The layout is drawn at the top of sci_font.cpp.
 //
-// The reader holds one open font for the whole process: check_sci_font opens
-// and tests it, then the WGT writer pulls the glyphs one by one.
+// The reader holds one font in memory for the whole process: check_sci_font
+// reads and tests it, then the WGT writer pulls the glyphs one by one.
 #pragma once
 
 #include <cstdint>
@@ -21,16 +21,17 @@ inline constexpr int sci_glyph_count = 128;
 // file too short for the whole table did not reach are 0.
 extern std::uint16_t sci_glyph_offsets[sci_glyph_count];
 
-// Opens the path read-only and tests it. The file stays open after the check,
-// whatever its outcome, until the process ends.
+// Reads the file at the path into memory, as far as any glyph can reach, and
+// tests it. The file is closed again before the check returns.
 sci_check_result check_sci_font(const char* path);
 
-// The same test on a stream that is already open (a file or a memory stream);
-// the reader keeps the stream. Used by check_sci_font, the tests and fuzzers.
+// The same test on a stream that is already open (a file or a memory stream),
+// read into memory the same way and then closed. Used by the tests and
+// fuzzers.
 sci_check_result check_sci_stream(std::FILE* stream);
 
-// Closes the reader's stream, if any. The program never calls it; the tests
-// and fuzzers do, to read many fonts in one process.
+// Forgets the font held, if any. The program never calls it; the tests and
+// fuzzers do, to read many fonts in one process.
 void close_sci_font();
 
 struct sci_glyph_size {
@@ -38,12 +39,12 @@ struct sci_glyph_size {
     int height; // 0 to 255; 0 where the byte lies past the end of the file
 };
 
-// Seeks to the glyph of code 0 to 127 and reads its size, leaving the stream
-// on the glyph's first bitmap byte.
+// Finds the glyph of code 0 to 127 and reads its size; the next
+// read_sci_glyph_rows starts at the glyph's first bitmap byte.
 sci_glyph_size read_sci_glyph_size(int code);
 
-// Reads row_bytes * height bytes from the current position into buffer as one
-// block. Where the file ends first, the rest of the buffer is left as it was.
+// Copies row_bytes * height bytes from the current position into buffer as
+// one block, and moves the position past them. Where the file ends first, the rest of the buffer is left as it was.
 void read_sci_glyph_rows(std::uint8_t* buffer, int row_bytes, int height);
 
 // Bytes in one bitmap row of a glyph of this width: ceil(width / 8).

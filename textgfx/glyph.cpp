@@ -7,6 +7,8 @@
 #include "textgfx/glyph.h"
 
 #include <algorithm>
+#include <bit>
+#include <limits>
 
 #include "textgfx/display.h"
 #include "textgfx/screen.h"
@@ -16,10 +18,11 @@ namespace {
 constexpr int font_codes = 128;
 constexpr int rom_cell = 8;
 
-// The bitmap is walked in order: a new source byte every 8 columns, shifted
-// left one bit a column. Columns left of the window are stepped over with
-// their bits, so the left edge is clipped pixel by pixel while each row still
-// starts glyph.stride bytes after the one before.
+// The bitmap is read a byte at a time: a byte of eight clear pixels costs one
+// test, and a set pixel is found by counting the leading zeros rather than by
+// testing each bit. Bits of columns outside the clip window are masked off
+// before any is drawn, and bytes wholly left of the window are never read;
+// each row still starts glyph.stride bytes after the one before.
 std::uint16_t draw_font_glyph(int code, int x, int y, const font_image* font) {
     glyph_view glyph = find_glyph(font, code);
     int columns = std::min<int>(glyph.width, clip_window.right - x + 1);
@@ -33,28 +36,40 @@ std::uint16_t draw_font_glyph(int code, int x, int y, const font_image* font) {
         }
         y = clip_window.top;
     }
-    if (columns <= 0 || rows <= 0) {
+    int first_column = std::max(0, clip_window.left - x);
+    if (columns <= first_column || rows <= 0) {
         return glyph.width;
     }
+    int first_byte = first_column / 8;
+    int end_byte = (columns + 7) / 8;
+    // The columns that show of the first and the last byte, as masks with bit
+    // 7 the byte's leftmost column.
+    unsigned first_mask = 0xFFu >> (first_column % 8);
+    unsigned last_mask = (0xFF00u >> (columns - 8 * (end_byte - 1))) & 0xFFu;
     const std::uint8_t* source = glyph.rows + skipped_bytes;
-    // The untouched tail of a row: the stride less the bytes that were read.
-    std::size_t row_tail = (8 * glyph.stride - std::size_t(columns)) / 8;
     std::uint8_t color = static_cast<std::uint8_t>(text_color);
-    int at = y * screen_width + x;
+    // An index, not a pointer: with the left edge clipped, x may be negative.
+    int row_start = y * screen_width + x;
     for (int row = 0; row < rows; ++row) {
-        unsigned bits = 0;
-        for (int column = 0; column < columns; ++column) {
-            if (column % 8 == 0) {
-                bits = *source++;
+        for (int byte = first_byte; byte < end_byte; ++byte) {
+            unsigned bits = source[byte];
+            if (byte == first_byte) {
+                bits &= first_mask;
             }
-            if ((bits & 0x80) != 0 && x + column >= clip_window.left) {
-                frame_buffer[at] = color;
+            if (byte == end_byte - 1) {
+                bits &= last_mask;
             }
-            bits <<= 1;
-            ++at;
+            int cell = row_start + 8 * byte;
+            while (bits != 0) {
+                // The leftmost set bit: its column within the byte counts
+                // from bit 7.
+                int column = std::countl_zero(bits) - (std::numeric_limits<unsigned>::digits - 8);
+                frame_buffer[cell + column] = color;
+                bits &= ~(0x80u >> column);
+            }
         }
-        source += row_tail;
-        at += screen_width - columns;
+        source += glyph.stride;
+        row_start += screen_width;
     }
     return glyph.width;
 }
