@@ -92,7 +92,8 @@ sci_check_result check_held_bytes() {
     if (sci_length < 1 || sci_bytes[0] != sci_marker) {
         return sci_font_bad_marker;
     }
-    if (sci_length < sci_count_at + 2 || read_le16(sci_bytes + sci_count_at) != sci_expected_count) {
+    if (sci_length < sci_count_at + 2 ||
+        read_le16(sci_bytes + sci_count_at) != sci_expected_count) {
         return sci_font_bad_count;
     }
     for (int code = 0; code < sci_glyph_count; ++code) {

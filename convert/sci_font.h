@@ -44,7 +44,8 @@ struct sci_glyph_size {
 sci_glyph_size read_sci_glyph_size(int code);
 
 // Copies row_bytes * height bytes from the current position into buffer as
-// one block, and moves the position past them. Where the file ends first, the rest of the buffer is left as it was.
+// one block, and moves the position past them. Where the file ends first, the rest of the buffer is
+// left as it was.
 void read_sci_glyph_rows(std::uint8_t* buffer, int row_bytes, int height);
 
 // Bytes in one bitmap row of a glyph of this width: ceil(width / 8).
