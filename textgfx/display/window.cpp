@@ -135,6 +135,9 @@ bool start_video() {
     // Headless X servers mishandle waiting for the vertical retrace, and one
     // still frame gains nothing from it.
     sdl_set_hint(SDL_HINT_RENDER_VSYNC, "0");
+    // SDL would otherwise open OpenGL merely to find out whether to back the
+    // window's framebuffer with a texture; the plain X framebuffer serves.
+    sdl_set_hint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // With one kind of display server named, SDL need not probe for the
     // other, which would only cost time and print complaints.
     if (!is_set("SDL_VIDEODRIVER")) {
@@ -175,9 +178,14 @@ bool create_window() {
     if (window == nullptr) {
         return false;
     }
-    renderer = sdl_create_renderer(window, -1, 0);
+    // One still frame needs no graphics card: the software renderer draws
+    // into the window's own X framebuffer, so neither OpenGL nor the Mesa
+    // libraries behind it are loaded, and the window is not made again for
+    // an OpenGL visual (which maps it twice). Where the software renderer
+    // cannot start, the default renderer takes over.
+    renderer = sdl_create_renderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (renderer == nullptr) {
-        renderer = sdl_create_renderer(window, -1, SDL_RENDERER_SOFTWARE);
+        renderer = sdl_create_renderer(window, -1, 0);
     }
     if (renderer != nullptr) {
         texture = sdl_create_texture(renderer, SDL_PIXELFORMAT_ARGB8888,
