@@ -7,7 +7,7 @@ SAMPLE ?= samples/sample.fnt
 
 # What building and testing need from Debian.
 BUILD_PACKAGES = cmake ninja-build g++ libgtest-dev libsdl2-dev
-TEST_PACKAGES = xvfb xauth xdotool imagemagick tmux
+TEST_PACKAGES = xvfb xauth xdotool imagemagick tmux strace
 
 .PHONY: all deps test-deps configure build run test bench clean
 
@@ -71,11 +71,12 @@ test-sanitize: test-deps
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
-# The ordinary program under Valgrind on the paths a run can take: nothing
+# The program under Valgrind (linked dynamically, as Valgrind needs to watch
+# its heap) on the paths a run can take: nothing
 # definitely lost and no read of uninitialised memory.
 leak-check: build
 	@tools/install-packages valgrind
-	fuzz/check-leaks $(BUILD)/glymmer
+	fuzz/check-leaks $(BUILD)/glymmer_dynamic
 
 # The same tree built and tested with clang, and the sources checked against
 # the committed .clang-format.

@@ -18,6 +18,15 @@ void choose_display(display_backend backend);
 // The backend that the last display_open settled on.
 display_backend current_display();
 
+// How the window backend shows a window. Until one of these is called there
+// is no window and display_auto goes on to the terminal or headless. The SDL
+// window in this process needs the program to be linked dynamically (SDL is
+// opened with dlopen); a static program hands its frame to the window
+// program instead, found beside the running program or in
+// ../libexec/glymmer/ from its folder.
+void use_sdl_window();
+void use_window_program();
+
 // Opens the display for a frame of 320x200 palette indices that the caller
 // owns and keeps alive until display_close.
 void display_open(const std::uint8_t* frame);

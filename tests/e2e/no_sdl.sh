@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# A run that never opens a window must not pay for SDL: the program does not
-# link it, and a headless run does not load it or the display libraries it
-# would pull in.
+# A run that never opens a window must not pay for SDL or for the dynamic
+# loader: the program is static, neither it nor the window program links SDL,
+# and a headless run opens no shared library and starts no window program.
 #
 #   bash no_sdl.sh GLYMMER SOURCE_DIR
 set -u
+sanitized=
 
 glymmer=$(realpath "$1")
 source_dir=$(realpath "$2")
+window_program=$(dirname "$glymmer")/glymmer-window
 
 fail() {
     echo "FAIL: $*"
@@ -20,19 +22,32 @@ font=$(first_font "$source_dir")
 [ -n "$font" ] || { echo "SKIP: no font to show"; exit 77; }
 font=$(realpath "$font")
 
-linked=$(ldd "$glymmer" | grep -i -E 'sdl|libX11|wayland')
-[ -z "$linked" ] || fail "the program links display libraries: $linked"
-echo "ok: the program links no SDL"
+# A sanitizer build cannot be static; it is linked as the window program is.
+if readelf -l "$glymmer" | grep -q INTERP; then
+    sanitized=$(readelf -d "$glymmer" | grep -E 'NEEDED.*lib(a|ub)san')
+    [ -n "$sanitized" ] || fail "the program is linked dynamically"
+    echo "ok: a sanitizer build, linked dynamically"
+else
+    echo "ok: the program is static"
+fi
+[ -x "$window_program" ] || fail "no window program beside the program"
+linked=$(readelf -d "$glymmer" "$window_program" | grep NEEDED | grep -i -E 'sdl|libX11|wayland')
+[ -z "$linked" ] || fail "a program links display libraries: $linked"
+echo "ok: neither program links SDL"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER LD_DEBUG=libs \
-    "$glymmer" "$font" </dev/null >out.txt 2>libs.txt
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \
+    strace -f -o calls.txt -e trace=openat,execve "$glymmer" "$font" </dev/null >out.txt 2>&1
 status=$?
 [ "$status" -eq 0 ] || fail "the headless run ended with status $status"
 [ -f temp.wfn ] || fail "the headless run wrote no temp.wfn"
-grep -q 'calling init:.*libc\.so' libs.txt || fail "LD_DEBUG reported no libraries at all"
-loaded=$(grep -i -E 'file=.*(sdl|libX11|wayland)' libs.txt | head -n 3)
+grep -q 'openat(.*temp\.wfn' calls.txt || fail "strace saw no opening of temp.wfn"
+opened=$(grep -E 'openat\(.*\.so' calls.txt | grep -v ENOENT | head -n 3)
+loaded=$(echo "$opened" | grep -i -E 'sdl|libX11|wayland')
 [ -z "$loaded" ] || fail "the headless run loaded display libraries: $loaded"
-echo "ok: a headless run loads no SDL"
+[ -n "$sanitized" ] || [ -z "$opened" ] || fail "the headless run opened shared libraries: $opened"
+started=$(grep -c 'execve(' calls.txt)
+[ "$started" -eq 1 ] || fail "the headless run started $((started - 1)) other program(s)"
+echo "ok: a headless run loads no shared library and starts no window program"

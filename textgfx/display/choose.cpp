@@ -14,7 +14,7 @@ display_backend open_backend = display_headless;
 bool open_backend_for(display_backend backend, const std::uint8_t* frame) {
     switch (backend) {
     case display_window:
-        return window_open(frame);
+        return window_open_call != nullptr && window_open_call(frame);
     case display_terminal:
         return terminal_open(frame);
     case display_headless:
@@ -27,6 +27,10 @@ bool open_backend_for(display_backend backend, const std::uint8_t* frame) {
 }
 
 } // namespace
+
+bool (*window_open_call)(const std::uint8_t*) = nullptr;
+int (*window_wait_for_key_call)() = nullptr;
+void (*window_close_call)() = nullptr;
 
 void choose_display(display_backend backend) {
     chosen_backend = backend;
@@ -57,7 +61,7 @@ void display_open(const std::uint8_t* frame) {
 int display_wait_for_key() {
     switch (open_backend) {
     case display_window:
-        return window_wait_for_key();
+        return window_wait_for_key_call();
     case display_terminal:
         return terminal_wait_for_key();
     case display_headless:
@@ -70,7 +74,7 @@ int display_wait_for_key() {
 void display_close() {
     switch (open_backend) {
     case display_window:
-        window_close();
+        window_close_call();
         break;
     case display_terminal:
         terminal_close();

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "textgfx/display.h"
 #include "textgfx/display/backends.h"
 #include "textgfx/display/dos_keys.h"
 #include "textgfx/display/vga_palette.h"
@@ -69,12 +70,6 @@ void note_stop_signal(int) {
 bool is_set(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && value[0] != '\0';
-}
-
-// Without a display server to talk to, only a driver named in SDL_VIDEODRIVER
-// could start; telling so here spares loading SDL at all.
-bool display_possible() {
-    return is_set("SDL_VIDEODRIVER") || is_set("DISPLAY") || is_set("WAYLAND_DISPLAY");
 }
 
 template <typename function> bool find_symbol(function& slot, const char* name) {
@@ -308,7 +303,7 @@ int handle_event(const SDL_Event& event) {
 } // namespace
 
 bool window_open(const std::uint8_t* frame) {
-    if (!display_possible() || !load_sdl()) {
+    if (!window_display_possible() || !load_sdl()) {
         return false;
     }
     // Caught before the window shows, so that a signal sent once it is up
@@ -358,4 +353,10 @@ void window_close() {
     sdl_quit();
     release_stop_signals();
     shown_frame = nullptr;
+}
+
+void use_sdl_window() {
+    window_open_call = window_open;
+    window_wait_for_key_call = window_wait_for_key;
+    window_close_call = window_close;
 }

@@ -1,0 +1,52 @@
+// glymmer-window: the end of a run that shows a window. glymmer, linked
+// static, replaces itself by exec with this program, linked dynamically so
+// that it can open SDL, once the sheet is drawn. The one argument is the
+// number of an open descriptor holding the 320x200 frame; the program shows
+// it until a key, exactly as glymmer would in the same place (a window if one
+// opens, else the terminal, else headless), and ends the run with status 0.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "textgfx/display.h"
+#include "textgfx/screen.h"
+
+namespace {
+
+std::uint8_t frame[frame_buffer_bytes];
+
+bool read_frame(int descriptor) {
+    std::size_t got = 0;
+    while (got < sizeof frame) {
+        ssize_t step = read(descriptor, frame + got, sizeof frame - got);
+        if (step < 0 && errno == EINTR) {
+            continue;
+        }
+        if (step <= 0) {
+            return false;
+        }
+        got += static_cast<std::size_t>(step);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    char* end = nullptr;
+    long descriptor = argc == 2 ? std::strtol(argv[1], &end, 10) : -1;
+    if (argc != 2 || end == argv[1] || *end != '\0' || descriptor < 0 ||
+        !read_frame(static_cast<int>(descriptor))) {
+        std::fprintf(stderr,
+                     "glymmer-window: started by glymmer, with the descriptor of a frame\n");
+        return 2;
+    }
+    close(static_cast<int>(descriptor));
+    use_sdl_window();
+    display_open(frame);
+    display_wait_for_key();
+    display_close();
+    return 0;
+}
