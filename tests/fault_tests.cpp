@@ -523,7 +523,9 @@ byte_vector damaged_font_far_too_large() {
 // The address space limit, in steps of 16 KB from where the program starts
 // at all up to where the font's run ends as it does without a limit. On the
 // way memory runs out at every point of the conversion; each such run must
-// end with one message and status 1, the earlier temp.wfn kept.
+// end with one message and status 1, the earlier temp.wfn kept. A font far too
+// large for the format is refused within the memory that converting a real
+// one takes: it is never built whole.
 TEST(faults, out_of_memory_is_reported_and_keeps_the_earlier_temp_wfn) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer needs more address space than any limit here allows";
@@ -538,6 +540,7 @@ TEST(faults, out_of_memory_is_reported_and_keeps_the_earlier_temp_wfn) {
         {"damaged font far too large", damaged_font_far_too_large(), false},
     };
     constexpr rlim_t step = 16 * 1024;
+    std::vector<rlim_t> enough;
     for (const memory_case& c : cases) {
         SCOPED_TRACE(c.name);
         temp_dir dir;
@@ -582,10 +585,12 @@ TEST(faults, out_of_memory_is_reported_and_keeps_the_earlier_temp_wfn) {
             }
         }
         EXPECT_LT(limit, rlim_t{256} << 20) << "never ran as without a limit";
+        enough.push_back(limit);
         if (c.runs_out_while_converting) {
             EXPECT_GT(reported, 0) << "memory never ran out in the conversion";
         }
     }
+    EXPECT_LE(enough[1], enough[0]) << "refusing took more memory than converting";
 }
 
 } // namespace
