@@ -123,7 +123,7 @@ package-check: deb
 
 # make install into a scratch DESTDIR, with a PREFIX of its own.
 install-check:
-	packaging/check-install $(SAMPLE)
+	BUILD=$(BUILD) packaging/check-install $(SAMPLE)
 
 # The manual page without a single warning from groff or from man.
 man-check:

@@ -24,6 +24,14 @@ foreach(line IN LISTS glymmer_man_versions)
     endif()
 endforeach()
 
+# The newest entry of the package's changelog must name the version set above,
+# or lintian and apt would disagree with `glymmer --version`.
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog glymmer_changelog_top LIMIT_COUNT 1)
+if(NOT glymmer_changelog_top MATCHES "^glymmer \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "packaging/changelog starts with '${glymmer_changelog_top}', "
+                        "not with version ${PROJECT_VERSION}")
+endif()
+
 set(glymmer_man_page ${CMAKE_CURRENT_BINARY_DIR}/glymmer.1.gz)
 add_gzipped_file(glymmer_man_page ${PROJECT_SOURCE_DIR}/docs/glymmer.1 ${glymmer_man_page})
 
@@ -41,13 +49,7 @@ if(NOT GLYMMER_DEB)
 endif()
 
 # The package is native: this project packages itself, so its version has no
-# Debian revision and its one changelog is changelog.gz. The newest entry must
-# name the version the package is built as, or lintian and apt would disagree.
-file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog glymmer_changelog_top LIMIT_COUNT 1)
-if(NOT glymmer_changelog_top MATCHES "^glymmer \\(${PROJECT_VERSION}\\) ")
-    message(FATAL_ERROR "packaging/changelog starts with '${glymmer_changelog_top}', "
-                        "not with version ${PROJECT_VERSION}")
-endif()
+# Debian revision and its one changelog is changelog.gz.
 set(glymmer_changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
 add_gzipped_file(glymmer_changelog ${PROJECT_SOURCE_DIR}/packaging/changelog ${glymmer_changelog})
 install(FILES ${glymmer_changelog} DESTINATION ${glymmer_doc_dir})
