@@ -128,4 +128,4 @@ install-check:
 # The manual page without a single warning from groff or from man.
 man-check:
 	@tools/install-packages $(MAN_PACKAGES)
-	packaging/check-man-page docs/glymmer.1
+	packaging/check-man-page docs/*.1

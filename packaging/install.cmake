@@ -32,17 +32,20 @@ if(NOT glymmer_changelog_top MATCHES "^glymmer \\(${PROJECT_VERSION}\\) ")
                         "not with version ${PROJECT_VERSION}")
 endif()
 
-set(glymmer_man_page ${CMAKE_CURRENT_BINARY_DIR}/glymmer.1.gz)
-add_gzipped_file(glymmer_man_page ${PROJECT_SOURCE_DIR}/docs/glymmer.1 ${glymmer_man_page})
-
-set(glymmer_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/glymmer)
-install(TARGETS ${glymmer_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${glymmer_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${glymmer_doc_dir})
-
 # Everything the install rules copy, so that `make install` builds no tests.
 add_custom_target(glymmer_installable)
-add_dependencies(glymmer_installable ${glymmer_programs} glymmer_man_page)
+
+# Each program in bindir has its manual page, docs/PROGRAM.1.
+install(TARGETS ${glymmer_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+foreach(program IN LISTS glymmer_programs)
+    set(page ${CMAKE_CURRENT_BINARY_DIR}/${program}.1.gz)
+    add_gzipped_file(${program}_man_page ${PROJECT_SOURCE_DIR}/docs/${program}.1 ${page})
+    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    add_dependencies(glymmer_installable ${program} ${program}_man_page)
+endforeach()
+
+set(glymmer_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/glymmer)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${glymmer_doc_dir})
 
 if(NOT GLYMMER_DEB)
     return()
@@ -53,6 +56,12 @@ endif()
 set(glymmer_changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
 add_gzipped_file(glymmer_changelog ${PROJECT_SOURCE_DIR}/packaging/changelog ${glymmer_changelog})
 install(FILES ${glymmer_changelog} DESTINATION ${glymmer_doc_dir})
+# A tag lintian should not raise for this package is named, with the reason,
+# in packaging/lintian-overrides.
+if(EXISTS ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides)
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME glymmer)
+endif()
 
 set(GLYMMER_MAINTAINER "The GLYMMER authors <glymmer@example.org>"
     CACHE STRING "The Maintainer field of the Debian package")
