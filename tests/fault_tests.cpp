@@ -561,6 +561,11 @@ TEST(faults, out_of_memory_is_reported_and_keeps_the_earlier_temp_wfn) {
                 break;
             }
         }
+        // Below that limit the program cannot get through its own start-up:
+        // a dynamic one is refused by the loader (127), a static one may
+        // fall over inside the C library's start-up before main, since that
+        // has no way to report a failed allocation. Either way it never ran.
+        const rlim_t starts = limit;
         int reported = 0;
         for (limit -= step * 4; limit < rlim_t{256} << 20; limit += step) {
             SCOPED_TRACE("address space limit " + std::to_string(limit / 1024) + " KB");
@@ -568,6 +573,9 @@ TEST(faults, out_of_memory_is_reported_and_keeps_the_earlier_temp_wfn) {
             child_setup setup;
             setup.address_space_limit = limit;
             plain_run run = run_plain(dir.path(), setup);
+            if (limit < starts && !WIFEXITED(run.wait_status)) {
+                continue; // the program did not start
+            }
             ASSERT_TRUE(WIFEXITED(run.wait_status))
                 << "ended by signal " << WTERMSIG(run.wait_status);
             if (WEXITSTATUS(run.wait_status) == 127) {

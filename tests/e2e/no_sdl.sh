@@ -39,11 +39,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \
-    strace -f -o calls.txt -e trace=openat,execve "$glymmer" "$font" </dev/null >out.txt 2>&1
+    strace -f -o calls.txt -e trace=openat,execve,rename,renameat,renameat2 "$glymmer" "$font" </dev/null >out.txt 2>&1
 status=$?
 [ "$status" -eq 0 ] || fail "the headless run ended with status $status"
 [ -f temp.wfn ] || fail "the headless run wrote no temp.wfn"
-grep -q 'openat(.*temp\.wfn' calls.txt || fail "strace saw no opening of temp.wfn"
+# The converted font is written unnamed and then named temp.wfn; seeing that
+# shows strace watched the whole run.
+grep -q -E '^[0-9]+ +rename[a-z0-9]*\(.*"temp\.wfn"' calls.txt || fail "strace saw no renaming to temp.wfn"
 opened=$(grep -E 'openat\(.*\.so' calls.txt | grep -v ENOENT | head -n 3)
 loaded=$(echo "$opened" | grep -i -E 'sdl|libX11|wayland')
 [ -z "$loaded" ] || fail "the headless run loaded display libraries: $loaded"
