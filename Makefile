@@ -101,7 +101,7 @@ format-check:
 PREFIX ?= /usr/local
 DEB_BUILD ?= build-deb
 MAN_PACKAGES = groff-base man-db
-PACKAGE_PACKAGES = dpkg-dev file lintian $(MAN_PACKAGES)
+PACKAGE_PACKAGES = dpkg-dev file lintian strace $(MAN_PACKAGES)
 
 .PHONY: install deb package-check install-check man-check
 

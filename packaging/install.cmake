@@ -44,6 +44,16 @@ foreach(program IN LISTS glymmer_programs)
     add_dependencies(glymmer_installable ${program} ${program}_man_page)
 endforeach()
 
+# The helpers are no commands of their own: no manual page, outside PATH.
+# glymmer finds them as ../libexec/glymmer/ from its own folder, so the two
+# folders must keep that distance.
+if(NOT CMAKE_INSTALL_BINDIR STREQUAL "bin" OR NOT CMAKE_INSTALL_LIBEXECDIR STREQUAL "libexec")
+    message(FATAL_ERROR "glymmer finds its helpers in ../libexec/glymmer/ from bin/")
+endif()
+install(TARGETS ${glymmer_helper_programs}
+        RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/glymmer)
+add_dependencies(glymmer_installable ${glymmer_helper_programs})
+
 set(glymmer_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/glymmer)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${glymmer_doc_dir})
 
@@ -74,13 +84,14 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${GLYMMER_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Depends comes from the libraries the program links; SDL2 is only opened when
-# a window can be shown, so it is a recommendation, not a dependency.
+# Depends comes from the libraries the programs link (glymmer is static, the
+# window program links the C library); SDL2 is only opened when a window can
+# be shown, so it is a recommendation, not a dependency.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libsdl2-2.0-0)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GLYMMER_STRIP ${CMAKE_STRIP})
-set(CPACK_GLYMMER_BINDIR ${CMAKE_INSTALL_BINDIR})
+set(CPACK_GLYMMER_PROGRAM_DIRS ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_LIBEXECDIR}/glymmer)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/strip-notes.cmake)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -2,8 +2,11 @@
 # it packs them: the programs also lose the compiler's .comment and .note
 # sections, as Debian's own packages do. Those sections only name the tools
 # that made the binary.
-file(GLOB programs
-     "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}/${CPACK_GLYMMER_BINDIR}/*")
+set(programs)
+foreach(folder IN LISTS CPACK_GLYMMER_PROGRAM_DIRS)
+    file(GLOB in_folder "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}/${folder}/*")
+    list(APPEND programs ${in_folder})
+endforeach()
 if(NOT programs)
     message(FATAL_ERROR "no programs staged in ${CPACK_TEMPORARY_DIRECTORY}")
 endif()
