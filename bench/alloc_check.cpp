@@ -116,7 +116,7 @@ std::string describe(cost spent) {
 }
 
 // A font file read the plainest way stdio allows: open, one fread of the whole
-// length, close. Its cost is the floor that load_font_file adds its block to.
+// length, close. Shown beside load_font_file's cost, which is one block.
 std::uint8_t plain_read_buffer[font_file_max_bytes];
 
 cost measure_plain_read(std::size_t length) {
@@ -207,8 +207,9 @@ int main(int argc, char** argv) {
     cost plain = measure_plain_read(length);
     const font_image* loaded = nullptr;
     cost loading = measure([&loaded] { loaded = load_font_file(wgt_font_file_name); });
-    report(loaded != nullptr && loading.allocations == plain.allocations + 1 &&
-               loading.reads == plain.reads,
+    // One block and one read call of its own; stdio's way is shown beside it
+    // for scale.
+    report(loaded != nullptr && loading.allocations == 1 && loading.reads == 1,
            "load_font_file of " + std::to_string(length) + " bytes",
            describe(loading) + "; stdio's open, one fread and close alone: " + describe(plain));
 
