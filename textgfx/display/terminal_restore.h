@@ -1,0 +1,42 @@
+// Putting the terminal back on every way out. The terminal backend and the
+// headless key read both take a terminal into raw mode; from then until they
+// give it back, nothing may leave it raw, on the alternate screen or with the
+// cursor hidden:
+//
+// - the normal close, and exit() called on the way;
+// - every signal whose default action ends the process (the terminal is put
+//   back, then the process ends by that same signal with its default action,
+//   so the parent sees what happened); a signal ignored when the program
+//   started stays ignored;
+// - a stop (SIGTSTP, SIGTTIN, SIGTTOU): the terminal is put back and the
+//   process stops; when it continues in the foreground the terminal is taken
+//   again and the backend is told to draw anew;
+// - a terminal that no longer reads: putting it back gives up after a short
+//   while instead of blocking the way out.
+#pragma once
+
+#include <cstddef>
+
+// Puts key_fd, a terminal, in raw mode, keeping its settings to put back, and
+// installs the signal handling above. False, with nothing changed, when the
+// settings cannot be read or set.
+bool take_terminal(int key_fd);
+
+// The alternate screen with the cursor hidden on standard output, which must
+// be the terminal taken. Left on every way out, entered again after a stop.
+void enter_alternate_screen();
+
+// After a stop, once the terminal is taken again, one byte is written to fd so
+// that the wait draws the picture anew. -1 for none.
+void set_redraw_fd(int fd);
+
+// Bytes that remove a picture the terminal keeps apart from its text cells,
+// written before the alternate screen is left on every way out (the normal
+// close, an ending signal, a stop). Up to 256 bytes; a longer removal would be
+// cut in the middle of a sequence and is not kept at all. A count of 0 clears
+// it.
+void set_terminal_image_removal(const char* bytes, std::size_t count);
+
+// Puts the terminal back and the signal actions as they were before
+// take_terminal. Nothing happens when the terminal is not taken.
+void release_terminal();
