@@ -45,6 +45,7 @@ struct terminal_run {
     pid_t program = -1; // glymmer
     int master = -1;
     int slave = -1;   // the test's own handle on the terminal, for its settings
+    termios before{}; // its settings before the program took it
     int events = -1;  // wait statuses of the program, as the parent saw them
     std::string seen; // everything the program wrote to the terminal
 };
@@ -52,6 +53,20 @@ struct terminal_run {
 bool same_settings(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// The terminal's settings now against those it had before the run.
+::testing::AssertionResult settings_as_before(const terminal_run& run) {
+    termios now;
+    if (tcgetattr(run.slave, &now) != 0) {
+        return ::testing::AssertionFailure() << "no settings to read";
+    }
+    if (same_settings(run.before, now)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << std::hex << "lflag " << now.c_lflag << " iflag " << now.c_iflag << ", before "
+           << run.before.c_lflag << " " << run.before.c_iflag;
 }
 
 bool is_raw(int slave) {
@@ -133,7 +148,7 @@ bool start_run(terminal_run& run, const temp_dir& dir, output_kind output, int i
     winsize size{50, 160, 0, 0};
     ioctl(run.master, TIOCSWINSZ, &size);
     int events[2];
-    if (run.slave < 0 || pipe(events) != 0) {
+    if (run.slave < 0 || tcgetattr(run.slave, &run.before) != 0 || pipe(events) != 0) {
         return false;
     }
     run.parent = fork();
@@ -240,9 +255,6 @@ TEST(terminal_signals, an_ending_signal_puts_the_terminal_back_and_ends_the_proc
         temp_dir dir;
         terminal_run run;
         ASSERT_TRUE(start_run(run, dir, output_terminal));
-        termios before;
-        ASSERT_EQ(tcgetattr(run.slave, &before), 0);
-        // The settings are read before the program takes the terminal.
         if (wait_for_picture(run)) {
             EXPECT_TRUE(is_raw(run.slave));
             kill(run.program, signal_number);
@@ -250,9 +262,7 @@ TEST(terminal_signals, an_ending_signal_puts_the_terminal_back_and_ends_the_proc
             EXPECT_TRUE(ended_by(status, signal_number)) << status;
             while (next_status(run, 20) != -1) {
             }
-            termios after;
-            ASSERT_EQ(tcgetattr(run.slave, &after), 0);
-            EXPECT_TRUE(same_settings(before, after));
+            EXPECT_TRUE(settings_as_before(run));
             EXPECT_TRUE(ends_with_way_back(run.seen));
         } else {
             ADD_FAILURE() << "no picture";
@@ -285,8 +295,6 @@ TEST(terminal_signals, a_stop_hands_the_terminal_back_and_the_continue_takes_it_
         temp_dir dir;
         terminal_run run;
         ASSERT_TRUE(start_run(run, dir, output_terminal));
-        termios before;
-        ASSERT_EQ(tcgetattr(run.slave, &before), 0);
         ASSERT_TRUE(wait_for_picture(run));
 
         kill(run.program, signal_number);
@@ -296,9 +304,7 @@ TEST(terminal_signals, a_stop_hands_the_terminal_back_and_the_continue_takes_it_
         // A stopped program writes nothing more, so the output has all it gave.
         while (next_status(run, 20) != -1) {
         }
-        termios stopped;
-        ASSERT_EQ(tcgetattr(run.slave, &stopped), 0);
-        EXPECT_TRUE(same_settings(before, stopped));
+        EXPECT_TRUE(settings_as_before(run));
         EXPECT_TRUE(ends_with_way_back(run.seen));
 
         std::size_t stop_point = run.seen.size();
@@ -310,9 +316,7 @@ TEST(terminal_signals, a_stop_hands_the_terminal_back_and_the_continue_takes_it_
 
         ASSERT_EQ(write(run.master, "q", 1), 1);
         EXPECT_TRUE(exited_cleanly(next_status(run, 10000)));
-        termios after;
-        ASSERT_EQ(tcgetattr(run.slave, &after), 0);
-        EXPECT_TRUE(same_settings(before, after));
+        EXPECT_TRUE(settings_as_before(run));
         EXPECT_GT(run.seen.rfind(way_back_end), run.seen.rfind(entered));
         end_run(run);
     }
@@ -360,8 +364,6 @@ TEST(terminal_signals, a_terminal_that_reads_nothing_still_lets_a_signal_end_the
         temp_dir dir;
         terminal_run run;
         ASSERT_TRUE(start_run(run, dir, output_terminal));
-        termios before;
-        ASSERT_EQ(tcgetattr(run.slave, &before), 0);
         ASSERT_TRUE(wait_for_picture(run));
         fill_terminal(run.slave);
         if (c.drawing) {
@@ -377,9 +379,7 @@ TEST(terminal_signals, a_terminal_that_reads_nothing_still_lets_a_signal_end_the
         long long took = now_ms() - sent;
         EXPECT_TRUE(ended_by(status, c.signal_number)) << status;
         EXPECT_LT(took, 2000);
-        termios after;
-        ASSERT_EQ(tcgetattr(run.slave, &after), 0);
-        EXPECT_TRUE(same_settings(before, after));
+        EXPECT_TRUE(settings_as_before(run));
         // What the terminal never took was dropped to make room for the way back.
         while (next_status(run, 20) != -1) {
         }
@@ -395,15 +395,11 @@ TEST(terminal_signals, the_headless_key_read_puts_its_terminal_back_on_a_signal)
         temp_dir dir;
         terminal_run run;
         ASSERT_TRUE(start_run(run, dir, output_redirected));
-        termios before;
-        ASSERT_EQ(tcgetattr(run.slave, &before), 0);
         ASSERT_TRUE(wait_for_raw(run, true));
         kill(run.program, signal_number);
         int status = next_status(run, 10000);
         EXPECT_TRUE(ended_by(status, signal_number)) << status;
-        termios after;
-        ASSERT_EQ(tcgetattr(run.slave, &after), 0);
-        EXPECT_TRUE(same_settings(before, after));
+        EXPECT_TRUE(settings_as_before(run));
         // Nothing was drawn on a terminal that only gave the key.
         EXPECT_EQ(run.seen.find(entered), std::string::npos);
         end_run(run);
