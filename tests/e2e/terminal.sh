@@ -45,9 +45,25 @@ socket=$socket_base-0
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset TMUX
 tmx() { tmux -u -L "$socket" -f /dev/null "$@"; }
-cleanup() {
+# tmux leaves the socket file of a server it killed where -L put it; each
+# server's file goes with it.
+socket_dir=${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)
+stop_server() {
     tmx kill-server 2>/dev/null
+    rm -f "$socket_dir/$socket"
+}
+cleanup() {
+    local status=$?
+    stop_server
     rm -rf "$work"
+    local left
+    left=$(find "$socket_dir" -maxdepth 1 -name "$socket_base-*" 2>/dev/null)
+    if [ -n "$left" ]; then
+        echo "FAIL: tmux sockets left behind:" $left
+        rm -f $left
+        exit 1
+    fi
+    exit $status
 }
 trap cleanup EXIT
 
@@ -112,7 +128,7 @@ has_braille() { LC_ALL=C grep -q $'\xe2[\xa0-\xa3]' "$work/capture.txt"; }
 shows_text() { grep -qx "$1" "$work/capture.txt"; }
 
 start_shell() {
-    tmx kill-server 2>/dev/null
+    stop_server
     socket=$socket_base-$((${socket##*-} + 1))
     tmx new-session -d -s e2e -x 330 -y 110 \
         "env -u DISPLAY -u WAYLAND_DISPLAY PS1='\$ ' bash --norc --noprofile -i" \; \
