@@ -40,14 +40,24 @@ const char braille_lead = '\xe2';
 
 enum output_kind { output_terminal, output_redirected };
 
+// How a run starts: where its output goes, a signal it starts with ignored,
+// and whether its process group is in front or behind, as a job started
+// with & is.
+struct run_start {
+    output_kind output = output_terminal;
+    int ignored_signal = 0;
+    bool in_front = true;
+};
+
 struct terminal_run {
     pid_t parent = -1;  // the job-control parent
     pid_t program = -1; // glymmer
     int master = -1;
-    int slave = -1;   // the test's own handle on the terminal, for its settings
-    termios before{}; // its settings before the program took it
-    int events = -1;  // wait statuses of the program, as the parent saw them
-    std::string seen; // everything the program wrote to the terminal
+    int slave = -1;    // the test's own handle on the terminal, for its settings
+    termios before{};  // its settings before the program took it
+    int events = -1;   // wait statuses of the program, as the parent saw them
+    int to_front = -1; // a byte here has the parent bring a stopped run to the front
+    std::string seen;  // everything the program wrote to the terminal
 };
 
 bool same_settings(const termios& a, const termios& b) {
@@ -80,22 +90,24 @@ long long now_ms() {
     return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
-[[noreturn]] void exec_program(const std::string& slave_name, output_kind output,
-                               int ignored_signal, const std::string& dir) {
+[[noreturn]] void exec_program(const std::string& slave_name, const run_start& start,
+                               const std::string& dir) {
     setpgid(0, 0);
-    // Taking the front from behind would stop us with SIGTTOU.
-    signal(SIGTTOU, SIG_IGN);
     int terminal = open(slave_name.c_str(), O_RDWR);
-    tcsetpgrp(terminal, getpid());
-    signal(SIGTTOU, SIG_DFL);
+    if (start.in_front) {
+        // Taking the front from behind would stop us with SIGTTOU.
+        signal(SIGTTOU, SIG_IGN);
+        tcsetpgrp(terminal, getpid());
+        signal(SIGTTOU, SIG_DFL);
+    }
     dup2(terminal, STDIN_FILENO);
     int null = open("/dev/null", O_WRONLY);
-    dup2(output == output_terminal ? terminal : null, STDOUT_FILENO);
+    dup2(start.output == output_terminal ? terminal : null, STDOUT_FILENO);
     dup2(null, STDERR_FILENO);
     rlimit no_core{0, 0}; // the crash signals are sent, not real crashes
     setrlimit(RLIMIT_CORE, &no_core);
-    if (ignored_signal != 0) {
-        signal(ignored_signal, SIG_IGN);
+    if (start.ignored_signal != 0) {
+        signal(start.ignored_signal, SIG_IGN);
     }
     if (chdir(dir.c_str()) != 0) {
         _exit(126);
@@ -110,15 +122,17 @@ long long now_ms() {
 }
 
 // The parent: takes the terminal as its session's, starts the program in
-// front, and passes on its pid and then each wait status until it ends.
-[[noreturn]] void run_parent(const std::string& slave_name, output_kind output, int ignored_signal,
-                             const std::string& dir, int events) {
+// front or behind, and passes on its pid and then each wait status until it
+// ends. A run behind that stops for the terminal is brought to the front, as
+// fg does, once a byte comes on to_front.
+[[noreturn]] void run_parent(const std::string& slave_name, const run_start& start,
+                             const std::string& dir, int events, int to_front) {
     alarm(30); // a run that never ends fails its case instead of hanging it
     setsid();
     int terminal = open(slave_name.c_str(), O_RDWR); // now the session's terminal
     pid_t program = fork();
     if (program == 0) {
-        exec_program(slave_name, output, ignored_signal, dir);
+        exec_program(slave_name, start, dir);
     }
     setpgid(program, program);
     ssize_t ignored = write(events, &program, sizeof program);
@@ -131,6 +145,12 @@ long long now_ms() {
         if (WIFEXITED(status) || WIFSIGNALED(status)) {
             break;
         }
+        char byte = 0;
+        if (!start.in_front && WIFSTOPPED(status) && WSTOPSIG(status) == SIGTTOU &&
+            read(to_front, &byte, 1) == 1) {
+            tcsetpgrp(terminal, program);
+            kill(-program, SIGCONT);
+        }
     }
     (void)ignored;
     close(terminal);
@@ -138,7 +158,7 @@ long long now_ms() {
 }
 
 // Starts the program in a fresh directory on a fresh 160x50 terminal.
-bool start_run(terminal_run& run, const temp_dir& dir, output_kind output, int ignored_signal = 0) {
+bool start_run(terminal_run& run, const temp_dir& dir, const run_start& start = {}) {
     run.master = posix_openpt(O_RDWR | O_NOCTTY);
     if (run.master < 0 || grantpt(run.master) != 0 || unlockpt(run.master) != 0) {
         return false;
@@ -148,18 +168,23 @@ bool start_run(terminal_run& run, const temp_dir& dir, output_kind output, int i
     winsize size{50, 160, 0, 0};
     ioctl(run.master, TIOCSWINSZ, &size);
     int events[2];
-    if (run.slave < 0 || tcgetattr(run.slave, &run.before) != 0 || pipe(events) != 0) {
+    int to_front[2];
+    if (run.slave < 0 || tcgetattr(run.slave, &run.before) != 0 || pipe(events) != 0 ||
+        pipe(to_front) != 0) {
         return false;
     }
     run.parent = fork();
     if (run.parent == 0) {
         close(events[0]);
+        close(to_front[1]);
         close(run.master);
         close(run.slave);
-        run_parent(slave_name, output, ignored_signal, dir.path().string(), events[1]);
+        run_parent(slave_name, start, dir.path().string(), events[1], to_front[0]);
     }
     close(events[1]);
+    close(to_front[0]);
     run.events = events[0];
+    run.to_front = to_front[1];
     pollfd ready{run.events, POLLIN, 0};
     return poll(&ready, 1, 10000) == 1 &&
            read(run.events, &run.program, sizeof run.program) == sizeof run.program;
@@ -232,7 +257,7 @@ void end_run(terminal_run& run) {
     if (run.parent > 0) {
         waitpid(run.parent, nullptr, 0);
     }
-    for (int fd : {run.master, run.slave, run.events}) {
+    for (int fd : {run.master, run.slave, run.events, run.to_front}) {
         if (fd >= 0) {
             close(fd);
         }
@@ -254,7 +279,7 @@ TEST(terminal_signals, an_ending_signal_puts_the_terminal_back_and_ends_the_proc
         SCOPED_TRACE(strsignal(signal_number));
         temp_dir dir;
         terminal_run run;
-        ASSERT_TRUE(start_run(run, dir, output_terminal));
+        ASSERT_TRUE(start_run(run, dir));
         if (wait_for_picture(run)) {
             EXPECT_TRUE(is_raw(run.slave));
             kill(run.program, signal_number);
@@ -277,7 +302,7 @@ TEST(terminal_signals, a_signal_ignored_at_the_start_stays_ignored) {
         SCOPED_TRACE(strsignal(signal_number));
         temp_dir dir;
         terminal_run run;
-        ASSERT_TRUE(start_run(run, dir, output_terminal, signal_number));
+        ASSERT_TRUE(start_run(run, dir, {output_terminal, signal_number}));
         ASSERT_TRUE(wait_for_picture(run));
         kill(run.program, signal_number);
         // The signal is taken before the key can be read, so a run it ended
@@ -294,7 +319,7 @@ TEST(terminal_signals, a_stop_hands_the_terminal_back_and_the_continue_takes_it_
         SCOPED_TRACE(strsignal(signal_number));
         temp_dir dir;
         terminal_run run;
-        ASSERT_TRUE(start_run(run, dir, output_terminal));
+        ASSERT_TRUE(start_run(run, dir));
         ASSERT_TRUE(wait_for_picture(run));
 
         kill(run.program, signal_number);
@@ -363,7 +388,7 @@ TEST(terminal_signals, a_terminal_that_reads_nothing_still_lets_a_signal_end_the
         SCOPED_TRACE(c.name);
         temp_dir dir;
         terminal_run run;
-        ASSERT_TRUE(start_run(run, dir, output_terminal));
+        ASSERT_TRUE(start_run(run, dir));
         ASSERT_TRUE(wait_for_picture(run));
         fill_terminal(run.slave);
         if (c.drawing) {
@@ -388,13 +413,44 @@ TEST(terminal_signals, a_terminal_that_reads_nothing_still_lets_a_signal_end_the
     }
 }
 
+// A job started behind the shell's must wait for the front before it makes
+// the terminal raw: the shell in front still reads from it. Brought to the
+// front, it takes the terminal and reads the key.
+TEST(terminal_signals, a_run_started_behind_stops_until_it_is_brought_to_the_front) {
+    const output_kind outputs[] = {output_terminal, output_redirected};
+    for (output_kind output : outputs) {
+        SCOPED_TRACE(output == output_terminal ? "terminal screen" : "headless key read");
+        temp_dir dir;
+        terminal_run run;
+        ASSERT_TRUE(start_run(run, dir, {output, 0, false}));
+        int status = next_status(run, 10000);
+        ASSERT_TRUE(status != -1 && WIFSTOPPED(status) && WSTOPSIG(status) == SIGTTOU) << status;
+        while (next_status(run, 20) != -1) {
+        }
+        EXPECT_TRUE(settings_as_before(run));
+        EXPECT_EQ(run.seen.find(entered), std::string::npos);
+
+        ASSERT_EQ(write(run.to_front, "f", 1), 1);
+        status = next_status(run, 10000);
+        EXPECT_TRUE(status != -1 && WIFCONTINUED(status)) << status;
+        ASSERT_TRUE(wait_for_raw(run, true));
+        if (output == output_terminal) {
+            EXPECT_TRUE(wait_for_picture(run));
+        }
+        ASSERT_EQ(write(run.master, "q", 1), 1);
+        EXPECT_TRUE(exited_cleanly(next_status(run, 10000)));
+        EXPECT_TRUE(settings_as_before(run));
+        end_run(run);
+    }
+}
+
 TEST(terminal_signals, the_headless_key_read_puts_its_terminal_back_on_a_signal) {
     const int signals[] = {SIGTERM, SIGHUP, SIGINT, SIGUSR1};
     for (int signal_number : signals) {
         SCOPED_TRACE(strsignal(signal_number));
         temp_dir dir;
         terminal_run run;
-        ASSERT_TRUE(start_run(run, dir, output_redirected));
+        ASSERT_TRUE(start_run(run, dir, {output_redirected}));
         ASSERT_TRUE(wait_for_raw(run, true));
         kill(run.program, signal_number);
         int status = next_status(run, 10000);

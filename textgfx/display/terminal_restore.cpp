@@ -66,12 +66,16 @@ struct sigaction saved_actions[NSIG];
 bool action_replaced[NSIG];
 bool exit_hook_registered = false;
 
-sigset_t hold_all_signals() {
-    sigset_t all;
-    sigfillset(&all);
+sigset_t hold_signals(sigset_t all) {
     sigset_t before;
     sigprocmask(SIG_BLOCK, &all, &before);
     return before;
+}
+
+sigset_t hold_all_signals() {
+    sigset_t all;
+    sigfillset(&all);
+    return hold_signals(all);
 }
 
 void release_signals(const sigset_t& before) {
@@ -311,8 +315,13 @@ bool take_terminal(int fd) {
         return false;
     }
     // A signal between raw mode and the flags that say so would find the
-    // terminal half taken; it waits until all is done.
-    sigset_t mask_before = hold_all_signals();
+    // terminal half taken; it waits until all is done. All but SIGTTOU: a
+    // process behind the shell's must stop at the raw mode, as any job that
+    // changes the terminal from behind does, until it is brought to the front.
+    sigset_t all_but_stop;
+    sigfillset(&all_but_stop);
+    sigdelset(&all_but_stop, SIGTTOU);
+    sigset_t mask_before = hold_signals(all_but_stop);
     key_fd = fd;
     saved_termios = settings;
     raw_termios = make_raw(settings);
