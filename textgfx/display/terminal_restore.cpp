@@ -19,12 +19,13 @@ namespace {
 
 // The alternate screen with the cursor saved, and the cursor hidden.
 constexpr char enter_sequence[] = "\x1b[?1049h\x1b[?25l";
-// CAN first: a signal may cut a sequence of the picture in half, and CAN
-// cancels it. Then plain attributes, the cursor shown, the main screen back
-// with its cursor.
-constexpr char leave_sequence[] = "\x18\x1b[0m\x1b[?25h\x1b[?1049l";
-
-constexpr std::size_t image_removal_limit = 256;
+// A signal may cut the picture in the middle of a sequence: CAN cancels an
+// escape or control sequence, and ST ends a cut string (a sixel picture, a
+// kitty graphics command), so that what follows is read as meant. Outside
+// such a sequence both do nothing.
+constexpr char cut_sequence_end[] = "\x18\x1b\\";
+// Plain attributes, the cursor shown, the main screen back with its cursor.
+constexpr char leave_sequence[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
 // How long a write of the way back waits for a terminal that takes nothing,
 // first with what it still holds of the picture, then after dropping that.
@@ -58,7 +59,7 @@ int key_fd = -1;
 int redraw_fd = -1;
 termios saved_termios;
 termios raw_termios;
-char image_removal[image_removal_limit];
+char image_removal[terminal_image_removal_limit];
 std::size_t image_removal_bytes = 0;
 
 // The actions replaced, by signal number, to be put back on release.
@@ -162,11 +163,18 @@ void put_terminal_back() {
     }
     terminal_raw = 0;
     if (screen_wanted) {
-        char way_back[image_removal_limit + sizeof leave_sequence];
-        std::size_t count = image_removal_bytes;
-        std::memcpy(way_back, image_removal, count);
+        // In one piece, so that the second try after dropping what the
+        // terminal still holds sends the removal with the rest.
+        char way_back[sizeof cut_sequence_end + terminal_image_removal_limit +
+                      sizeof leave_sequence];
+        std::size_t count = 0;
+        std::memcpy(way_back, cut_sequence_end, sizeof cut_sequence_end - 1);
+        count += sizeof cut_sequence_end - 1;
+        std::memcpy(way_back + count, image_removal, image_removal_bytes);
+        count += image_removal_bytes;
         std::memcpy(way_back + count, leave_sequence, sizeof leave_sequence - 1);
-        write_without_blocking(way_back, count + sizeof leave_sequence - 1, true);
+        count += sizeof leave_sequence - 1;
+        write_without_blocking(way_back, count, true);
     }
     tcflush(key_fd, TCIFLUSH);
     tcsetattr(key_fd, TCSANOW, &saved_termios);
@@ -362,9 +370,10 @@ void set_redraw_fd(int fd) {
     release_signals(mask_before);
 }
 
-void set_terminal_image_removal(const char* bytes, std::size_t count) {
+bool set_terminal_image_removal(const char* bytes, std::size_t count) {
     sigset_t mask_before = hold_all_signals();
-    if (count > image_removal_limit) {
+    bool kept = count <= terminal_image_removal_limit;
+    if (!kept) {
         count = 0;
     }
     if (count > 0) {
@@ -372,6 +381,7 @@ void set_terminal_image_removal(const char* bytes, std::size_t count) {
     }
     image_removal_bytes = count;
     release_signals(mask_before);
+    return kept;
 }
 
 void release_terminal() {
@@ -381,6 +391,7 @@ void release_terminal() {
         remove_handlers();
         terminal_taken = 0;
         screen_wanted = 0;
+        image_removal_bytes = 0;
         redraw_fd = -1;
         key_fd = -1;
     }

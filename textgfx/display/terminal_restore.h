@@ -30,12 +30,19 @@ void enter_alternate_screen();
 // that the wait draws the picture anew. -1 for none.
 void set_redraw_fd(int fd);
 
-// Bytes that remove a picture the terminal keeps apart from its text cells,
-// written before the alternate screen is left on every way out (the normal
-// close, an ending signal, a stop). Up to 256 bytes; a longer removal would be
-// cut in the middle of a sequence and is not kept at all. A count of 0 clears
-// it.
-void set_terminal_image_removal(const char* bytes, std::size_t count);
+// Bytes that remove a picture the terminal keeps apart from its text cells
+// (a kitty graphics image, say), written on every way out while the alternate
+// screen is up: release_terminal, exit(), an ending signal, a stop. They go
+// out after a CAN and an ST that end any sequence or string a signal cut in
+// half, and before the main screen comes back; like the rest of the way back
+// they are written without blocking and given up on after a short while.
+// The bytes are copied, so the caller's buffer need not outlive the call;
+// calling it again replaces them, a count of 0 clears them, and so does
+// release_terminal. Up to terminal_image_removal_limit bytes; a longer
+// removal would be cut in the middle of a sequence and is not kept at all
+// (false). Safe to call at any time, signals are held off meanwhile.
+constexpr std::size_t terminal_image_removal_limit = 256;
+bool set_terminal_image_removal(const char* bytes, std::size_t count);
 
 // Puts the terminal back and the signal actions as they were before
 // take_terminal. Nothing happens when the terminal is not taken.
