@@ -2,9 +2,10 @@
 # The terminal picture end to end: glymmer run by an interactive shell in a
 # private tmux server, its picture captured and decoded back to 320x200 and
 # compared with the frame of a headless run of the same font; then each way out
-# (a cursor key, Ctrl-C, redirected input, SIGTERM, SIGHUP, a crash signal)
-# must leave the terminal as it was: the same settings, the main screen with
-# its text, the cursor shown, and nothing left over for the shell to read.
+# (a cursor key, Ctrl-C, redirected input, SIGTERM, SIGHUP, SIGUSR1, SIGALRM,
+# a crash signal) must leave the terminal as it was: the same settings, the
+# main screen with its text, the cursor shown, and nothing left over for the
+# shell to read.
 #
 # Usage: bash terminal.sh GLYMMER SOURCE_DIR. Exit 77 (skipped) when tmux or a
 # font is missing, except under CI, where a missing tool is a failure.
@@ -195,6 +196,8 @@ cases=(
     "Ctrl-C|terminal|keys C-c|0"
     "SIGTERM|terminal|signal TERM|143"
     "SIGHUP|terminal|signal HUP|129"
+    "SIGUSR1|terminal|signal USR1|138"
+    "SIGALRM|terminal|signal ALRM|142"
     "crash signal|terminal|signal SEGV|139"
     "byte on redirected input|fifo|byte|0"
     "key while input is redirected|fifo|keys Down|0"
