@@ -58,10 +58,9 @@ cleanup() {
     stop_server
     rm -rf "$work"
     local left
-    left=$(find "$socket_dir" -maxdepth 1 -name "$socket_base-*" 2>/dev/null)
+    left=$(find "$socket_dir" -maxdepth 1 -name "$socket_base-*" -print -delete 2>/dev/null)
     if [ -n "$left" ]; then
-        echo "FAIL: tmux sockets left behind:" $left
-        rm -f $left
+        echo "FAIL: tmux sockets left behind: ${left//$'\n'/ }"
         exit 1
     fi
     exit $status
