@@ -118,7 +118,7 @@ TEST(real_fonts, every_valid_font_converts_glyph_for_glyph) {
         program_result run = run_glymmer_binary(dir.path(), {fs::absolute(font).string()});
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, glymmer_banner);
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.err, headless_notice);
         expect_same_glyphs(read_file(dir / "temp.wfn"), read_file(font));
     }
 }
@@ -148,7 +148,7 @@ TEST(real_fonts, every_damaged_font_converts_or_is_refused_cleanly) {
         EXPECT_EQ(left, std::vector<fs::path>{"temp.wfn"});
         if (fits) {
             EXPECT_EQ(run.status, 0);
-            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(run.err, headless_sheet_stderr(fs::absolute(font).string(), sci));
             expect_same_glyphs(read_file(dir / "temp.wfn"), sci);
         } else {
             EXPECT_EQ(run.status, 1);
