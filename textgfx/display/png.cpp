@@ -2,24 +2,20 @@
 // written to the file the user named, in the colours of the VGA default
 // palette, and the wait for a key ends at once.
 //
-// stb_image_write encodes the picture. It is compiled into the program, so a
-// run that writes no PNG maps nothing more for it, and it needs nothing of
-// libm, which libpng's static archive would make every run load as a shared
-// library.
+// stb_image_write encodes the picture, compiled in from its header, so no run
+// loads a library for it. libpng's static archive would not do as well: it
+// calls pow and floor, glibc's libm cannot be linked statically into a
+// dynamically linked program, and so every run would load libm.so.
 #define STB_IMAGE_WRITE_STATIC
 #define STBI_WRITE_NO_STDIO
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "convert/replace_file.h"
 #include "textgfx/display/backends.h"
 #include "textgfx/display/vga_palette.h"
 #include "textgfx/screen.h"
@@ -32,29 +28,12 @@ const std::uint8_t* png_frame = nullptr;
 const char* png_path = nullptr;
 std::string png_failure_text;
 
-// Where the encoder's bytes go, and the first error met on the way.
-struct png_output {
-    int descriptor;
-    int error;
-};
-
-// The encoder hands over the whole file in one piece; a short write is
-// retried until the file system refuses.
-void write_encoded(void* context, void* data, int size) {
-    png_output* output = static_cast<png_output*>(context);
-    const char* at = static_cast<const char*>(data);
-    std::size_t left = size > 0 ? static_cast<std::size_t>(size) : 0;
-    while (left > 0 && output->error == 0) {
-        ssize_t written = write(output->descriptor, at, left);
-        if (written < 0) {
-            if (errno != EINTR) {
-                output->error = errno;
-            }
-            continue;
-        }
-        at += written;
-        left -= static_cast<std::size_t>(written);
-    }
+// The encoder hands over the file in pieces; they are gathered in memory so
+// that the file is written and replaced in one go.
+void gather_encoded(void* context, void* data, int size) {
+    auto* file = static_cast<std::vector<std::uint8_t>*>(context);
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    file->insert(file->end(), bytes, bytes + (size > 0 ? size : 0));
 }
 
 std::vector<std::uint8_t> frame_in_rgb(const std::uint8_t* frame) {
@@ -68,54 +47,17 @@ std::vector<std::uint8_t> frame_in_rgb(const std::uint8_t* frame) {
     return pixels;
 }
 
-// The mode that fopen would give a new file: 0666 less the umask, which can
-// only be read by setting it, so it is put straight back.
-mode_t new_file_mode() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
-}
-
-void fail(const char* action, const std::string& reason, const std::string& temporary_name) {
-    if (!temporary_name.empty()) {
-        unlink(temporary_name.c_str());
-    }
-    png_failure_text = std::string("cannot ") + action + " " + png_path + ": " + reason;
-}
-
-// Writes the picture beside the named file and renames it into place, as
-// temp.wfn is written, so that an earlier file stays whole until the new one
-// is complete.
+// Encodes the frame and puts it in place of the named file, as temp.wfn is
+// written: an earlier file stays whole until the new one is complete.
 void write_png_file(const std::uint8_t* frame) {
-    std::string temporary_name = std::string(png_path) + ".XXXXXX";
-    int descriptor = mkstemp(temporary_name.data());
-    if (descriptor < 0) {
-        fail("create a temporary file for", std::strerror(errno), "");
-        return;
-    }
-    png_output output = {descriptor, 0};
-    if (fchmod(descriptor, new_file_mode()) != 0) {
-        output.error = errno;
-    }
     std::vector<std::uint8_t> pixels = frame_in_rgb(frame);
-    bool encoded = output.error != 0 ||
-                   stbi_write_png_to_func(write_encoded, &output, screen_width, screen_height,
-                                          rgb_channels, pixels.data(),
-                                          screen_width * rgb_channels) != 0;
-    if (close(descriptor) != 0 && output.error == 0) {
-        output.error = errno;
-    }
-    if (output.error != 0) {
-        fail("write", std::strerror(output.error), temporary_name);
+    std::vector<std::uint8_t> encoded;
+    if (stbi_write_png_to_func(gather_encoded, &encoded, screen_width, screen_height,
+                               rgb_channels, pixels.data(), screen_width * rgb_channels) == 0) {
+        png_failure_text = std::string("cannot write ") + png_path + ": the picture could not be encoded";
         return;
     }
-    if (!encoded) {
-        fail("write", "the picture could not be encoded", temporary_name);
-        return;
-    }
-    if (std::rename(temporary_name.c_str(), png_path) != 0) {
-        fail("replace", std::strerror(errno), temporary_name);
-    }
+    png_failure_text = replace_file({encoded}, png_path);
 }
 
 } // namespace
