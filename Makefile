@@ -7,7 +7,7 @@ SAMPLE ?= samples/sample.fnt
 
 # What building and testing need from Debian.
 BUILD_PACKAGES = cmake ninja-build g++ libgtest-dev libsdl2-dev
-TEST_PACKAGES = xvfb xauth xdotool imagemagick tmux
+TEST_PACKAGES = xvfb xauth xdotool imagemagick tmux libpng-dev
 
 .PHONY: all deps test-deps configure build run test bench clean
 

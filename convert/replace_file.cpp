@@ -235,8 +235,7 @@ write_attempt write_unnamed(const file_image& image, const char* file_name, int*
 
 // Where unnamed files are not to be had: a named temporary, with every
 // catchable signal held from its creation to its rename or removal.
-std::string write_named(const file_image& image, const char* file_name,
-                             int* kept) {
+std::string write_named(const file_image& image, const char* file_name, int* kept) {
     char name[PATH_MAX];
     if (std::snprintf(name, sizeof name, "%s.XXXXXX", file_name) >= static_cast<int>(sizeof name)) {
         return fail_with("create a temporary file for", file_name, ENAMETOOLONG);

@@ -52,9 +52,10 @@ std::vector<std::uint8_t> frame_in_rgb(const std::uint8_t* frame) {
 void write_png_file(const std::uint8_t* frame) {
     std::vector<std::uint8_t> pixels = frame_in_rgb(frame);
     std::vector<std::uint8_t> encoded;
-    if (stbi_write_png_to_func(gather_encoded, &encoded, screen_width, screen_height,
-                               rgb_channels, pixels.data(), screen_width * rgb_channels) == 0) {
-        png_failure_text = std::string("cannot write ") + png_path + ": the picture could not be encoded";
+    if (stbi_write_png_to_func(gather_encoded, &encoded, screen_width, screen_height, rgb_channels,
+                               pixels.data(), screen_width * rgb_channels) == 0) {
+        png_failure_text =
+            std::string("cannot write ") + png_path + ": the picture could not be encoded";
         return;
     }
     png_failure_text = replace_file({encoded}, png_path);
