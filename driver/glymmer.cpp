@@ -47,7 +47,8 @@ void print_options() {
     std::printf("\nOptions, before the font:\n");
     std::printf("  -h, --help              print this help and exit\n");
     std::printf("  --version               print the version and exit\n");
-    std::printf("  --png FILE, --png=FILE  write the sheet to FILE as a PNG instead of showing it\n");
+    std::printf(
+        "  --png FILE, --png=FILE  write the sheet to FILE as a PNG instead of showing it\n");
 }
 
 // A font whose glyphs point past its end still converts, the missing bytes
@@ -55,7 +56,8 @@ void print_options() {
 void warn_of_glyphs_past_end(const char* path) {
     int past_end = count_glyphs_past_end();
     if (past_end > 0) {
-        std::fprintf(stderr, "glymmer: warning: %s: %d of the %d glyphs %s past the end of the file\n",
+        std::fprintf(stderr,
+                     "glymmer: warning: %s: %d of the %d glyphs %s past the end of the file\n",
                      path, past_end, sci_glyph_count, past_end == 1 ? "reaches" : "reach");
     }
 }
