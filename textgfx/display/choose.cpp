@@ -1,11 +1,14 @@
 // Chooses the backend behind the display door: a window where one opens, the
-// terminal where standard output is one, and otherwise the frame in memory;
+// terminal where standard output is one that TERM names (and not as "dumb"),
+// and otherwise the frame in memory;
 // or the PNG file that the user asked for instead of any of them.
 #include "textgfx/display.h"
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "textgfx/display/backends.h"
 
@@ -17,6 +20,13 @@ const char* chosen_png_path = nullptr;
 // Set when no screen could show the frame although the program left the
 // choice open; a user may not know why nothing appeared.
 bool shown_nowhere = false;
+
+// A terminal of no named type, or of the type "dumb", draws no picture.
+bool terminal_can_show() {
+    const char* type = std::getenv("TERM");
+    return isatty(STDOUT_FILENO) && type != nullptr && type[0] != '\0' &&
+           std::strcmp(type, "dumb") != 0;
+}
 
 bool open_backend_for(display_backend backend, const std::uint8_t* frame) {
     switch (backend) {
@@ -61,7 +71,7 @@ void display_open(const std::uint8_t* frame) {
             open_backend = display_window;
             return;
         }
-        if (isatty(STDOUT_FILENO) && open_backend_for(display_terminal, frame)) {
+        if (terminal_can_show() && open_backend_for(display_terminal, frame)) {
             open_backend = display_terminal;
             return;
         }
