@@ -30,6 +30,11 @@ sci_check_result check_sci_font(const char* path);
 // fuzzers.
 sci_check_result check_sci_stream(std::FILE* stream);
 
+// The length in bytes of the font the reader holds (for a pipe, of the bytes
+// taken into memory; past the most that any glyph can reach, of that much);
+// 0 when it holds none.
+long sci_font_length();
+
 // Forgets the font held, if any. The program never calls it; the tests and
 // fuzzers do, to read many fonts in one process.
 void close_sci_font();

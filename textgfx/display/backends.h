@@ -1,5 +1,5 @@
 // The backends behind the display door. Each lives in a file of its own; only
-// display.cpp chooses between them.
+// choose.cpp chooses between them.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,12 @@ extern bool (*window_open_call)(const std::uint8_t* frame);
 extern int (*window_wait_for_key_call)();
 extern void (*window_close_call)();
 
+// True when standard output is a terminal that TERM names, other than "dumb":
+// one that the terminal screen can draw on.
+bool terminal_can_show();
+// Tells the user that the sheet was shown nowhere, and how to see it.
+void report_shown_nowhere();
+
 // True when a display server could be reached at all (DISPLAY,
 // WAYLAND_DISPLAY or SDL_VIDEODRIVER set); without one no window is tried.
 bool window_display_possible();
@@ -40,3 +46,10 @@ bool window_display_possible();
 bool window_program_open(const std::uint8_t* frame);
 int window_program_wait_for_key();
 void window_program_close();
+
+// A PNG file at path: the frame is written when the wait for a key begins,
+// and the wait ends at once. The failure is empty when the file was written.
+void png_open(const std::uint8_t* frame, const char* path);
+int png_wait_for_key();
+void png_close();
+const char* png_failure();

@@ -92,13 +92,15 @@ void exec_window_program() {
 }
 
 // Where the window program cannot start after all, the frame is shown the
-// way it would have been without a display: in the terminal, else headless.
+// way it would have been without a display: in the terminal, else headless
+// with the same notice.
 int show_without_window() {
-    if (isatty(STDOUT_FILENO) && terminal_open(handed_frame)) {
+    if (terminal_can_show() && terminal_open(handed_frame)) {
         int key = terminal_wait_for_key();
         terminal_close();
         return key;
     }
+    report_shown_nowhere();
     headless_open(handed_frame);
     int key = headless_wait_for_key();
     headless_close();
