@@ -34,7 +34,7 @@ struct csi_numbers {
     std::uint8_t final_byte = 0;
 };
 
-// ESC [ [?] n ; n ; ... final, with every number present and in range.
+// ESC [ [?] n ; n ; ... final, with every number in range.
 scanned scan_csi(const std::uint8_t* bytes, std::size_t count, csi_numbers& numbers) {
     std::size_t at = 2;
     if (at < count && bytes[at] == '?') {
@@ -52,7 +52,9 @@ scanned scan_csi(const std::uint8_t* bytes, std::size_t count, csi_numbers& numb
             value = value * 10 + (byte - '0');
             continue;
         }
-        if (digits == 0 || numbers.count == max_numbers) {
+        // An empty number is its default, 0, as ECMA-48 has it; kitty ends
+        // its device attributes with one ("ESC [ ? 62 ; c").
+        if (numbers.count == max_numbers) {
             return not_answer();
         }
         numbers.values[numbers.count++] = value;
