@@ -501,8 +501,11 @@ TEST(faults, sheet_loads_the_font_this_run_wrote_when_another_run_replaces_temp_
                 replaced = true;
             }
         } else if (!at_entry) {
+            // Only the loading of a WGT font file reads from its start; the
+            // SCI font may still be read too.
             byte_vector bytes = bytes_just_read(pid);
-            if (!bytes.empty()) {
+            if (bytes.size() >= 15 &&
+                std::equal(bytes.begin(), bytes.begin() + 15, image.begin())) {
                 reads.push_back(std::move(bytes));
             }
         }
@@ -511,7 +514,7 @@ TEST(faults, sheet_loads_the_font_this_run_wrote_when_another_run_replaces_temp_
         GTEST_SKIP() << "this system does not allow ptrace";
     }
     ASSERT_TRUE(replaced) << "the run never replaced temp.wfn";
-    ASSERT_EQ(reads.size(), 1u) << "the font was not loaded in one read";
+    ASSERT_EQ(reads.size(), 1u) << "the WGT font was not loaded in one read";
     EXPECT_TRUE(reads[0] == image)
         << "the sheet loaded " << reads[0].size() << " bytes that are not the font this run wrote"
         << (reads[0] == other ? " but the other run's" : "");
