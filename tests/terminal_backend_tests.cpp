@@ -336,6 +336,7 @@ TEST(terminal_backend, the_picture_follows_the_answers_and_they_never_reach_the_
         std::string late;   // sent once the picture is up, before the key
         picture_kind picture;
         bool asked;
+        bool typed_ahead = false; // the key waits on the terminal before the start
     };
     const winsize with_pixels{35, 100, 900, 700};
     const winsize no_pixels{35, 100, 0, 0};
@@ -366,12 +367,17 @@ TEST(terminal_backend, the_picture_follows_the_answers_and_they_never_reach_the_
          "", kitty_picture, true},
         {"an unknown name leaves the choice to the answers", with_pixels, "vt100", xterm, "",
          sixel_picture, true},
+        {"a key typed before the start is the key", with_pixels, nullptr, kitty, "", kitty_picture,
+         true, true},
     };
     for (const answer_case& c : cases) {
         SCOPED_TRACE(c.name);
         pseudo_terminal pty = open_pseudo_terminal();
         ASSERT_GE(pty.slave, 0);
         ASSERT_EQ(ioctl(pty.slave, TIOCSWINSZ, &c.size), 0);
+        if (c.typed_ahead) {
+            ASSERT_EQ(write(pty.master, "q", 1), 1);
+        }
         int report_pipe[2];
         ASSERT_EQ(pipe(report_pipe), 0);
         pid_t child = fork();
@@ -408,7 +414,7 @@ TEST(terminal_backend, the_picture_follows_the_answers_and_they_never_reach_the_
             }
         }
         EXPECT_EQ(seen.find(query_end) != std::string::npos, c.asked);
-        std::string typed = c.late + "q";
+        std::string typed = c.late + (c.typed_ahead ? "" : "q");
         ASSERT_EQ(write(pty.master, typed.data(), typed.size()),
                   static_cast<ssize_t>(typed.size()));
         int status = wait_for_child(child, pty.master, seen);

@@ -76,6 +76,8 @@ bool answers_pending = false;
 // the rest is not taken for keys.
 std::string carried_answer;
 timespec carried_until;
+// A key pressed before the query went out: no answer, and it ends the wait.
+int key_typed_ahead = -1;
 
 void write_all(int fd, const char* bytes, std::size_t count) {
     while (count > 0) {
@@ -282,6 +284,13 @@ bool carried_answer_in_time() {
 // the deadline. Raw mode is already on, so nothing of it is echoed; what
 // comes after the deadline the key reader drops.
 terminal_answers ask_terminal(bool with_pixel_size) {
+    // What the terminal holds before the query goes out was typed, not
+    // answered; its first byte is the key.
+    pollfd typed{key_fd, POLLIN, 0};
+    std::uint8_t ahead = 0;
+    if (poll(&typed, 1, 0) > 0 && (typed.revents & POLLIN) && read(key_fd, &ahead, 1) == 1) {
+        key_typed_ahead = ahead;
+    }
     std::string query = make_terminal_query(with_pixel_size);
     write_all(STDOUT_FILENO, query.data(), query.size());
     std::uint8_t bytes[answer_buffer_bytes];
@@ -351,6 +360,7 @@ void choose_picture() {
     sixel_max_width = sixel_max_height = 0;
     answers_pending = false;
     carried_answer.clear();
+    key_typed_ahead = -1;
     if (is_forced && forced == picture_braille) {
         return;
     }
@@ -538,6 +548,11 @@ bool terminal_open(const std::uint8_t* frame) {
 
 int terminal_wait_for_key() {
     draw_picture();
+    if (key_typed_ahead >= 0) {
+        int key = key_typed_ahead;
+        key_typed_ahead = -1;
+        return key;
+    }
     bool watch_stdin = key_fd != STDIN_FILENO;
     for (;;) {
         pollfd watched[3] = {
