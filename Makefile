@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 SAMPLE ?= samples/sample.fnt
 
 # What building and testing need from Debian.
-BUILD_PACKAGES = cmake ninja-build g++ libgtest-dev libsdl2-dev
+BUILD_PACKAGES = cmake ninja-build g++ libgtest-dev libsdl2-dev zlib1g-dev
 TEST_PACKAGES = xvfb xauth xdotool imagemagick tmux
 
 .PHONY: all deps test-deps configure build run test bench clean

@@ -1,13 +1,15 @@
 // The terminal backend on a pseudo-terminal: the key codes it returns, the
-// settings it leaves, the rest of a long key thrown away, redirected input, and
-// the terminal put back when a signal ends the process. Each case runs the
-// backend in a child whose standard output is the terminal's slave side; the
-// test types on the master side.
+// settings it leaves, the rest of a long key thrown away, redirected input, the
+// terminal put back when a signal ends the process, and the picture chosen by
+// what the terminal answers to the query. Each case runs the backend in a child
+// whose standard output is the terminal's slave side; the test types and
+// answers on the master side.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -67,9 +69,14 @@ enum input_kind { input_terminal, input_pipe };
 // The child: the backend with standard output on the terminal and standard
 // input on the terminal or on a pipe.
 [[noreturn]] void run_child(const pseudo_terminal& pty, input_kind input, int stdin_pipe,
-                            int report_pipe) {
+                            int report_pipe, const char* graphics = nullptr) {
     alarm(20); // a wait that never ends fails the case instead of hanging it
     setsid();
+    if (graphics == nullptr) {
+        unsetenv("GLYMMER_GRAPHICS");
+    } else {
+        setenv("GLYMMER_GRAPHICS", graphics, 1);
+    }
     dup2(pty.slave, STDOUT_FILENO);
     dup2(input == input_terminal ? pty.slave : stdin_pipe, STDIN_FILENO);
     termios before;
@@ -148,6 +155,30 @@ int wait_for_child(pid_t child, int master, std::string& seen) {
 
 const char entered[] = "\x1b[?1049h";
 const char left_screen[] = "\x1b[?1049l";
+const char query_end[] = "\x1b[c";
+const char screen_cleared[] = "\x1b[2J";
+
+// Plays the terminal's side of the start: waits for the query, gives the
+// answer, and waits for the picture, which is drawn once the answers are in
+// or their deadline has passed. Where the drawing starts in `seen`, or npos.
+std::size_t answer_and_wait_for_picture(int master, std::string& seen, const std::string& answer) {
+    if (!read_until(master, seen, query_end)) {
+        return std::string::npos;
+    }
+    if (!answer.empty() &&
+        write(master, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) {
+        return std::string::npos;
+    }
+    std::size_t asked = seen.find(query_end);
+    for (int tries = 0; tries < 200; ++tries) {
+        std::size_t drawn = seen.find(screen_cleared, asked);
+        if (drawn != std::string::npos) {
+            return drawn;
+        }
+        take_output(master, seen, 100);
+    }
+    return std::string::npos;
+}
 
 TEST(terminal_backend, key_codes_settings_and_the_rest_of_a_key) {
     struct key_case {
@@ -186,7 +217,7 @@ TEST(terminal_backend, key_codes_settings_and_the_rest_of_a_key) {
         close(stdin_pipe[0]);
 
         std::string seen;
-        EXPECT_TRUE(read_until(pty.master, seen, entered));
+        EXPECT_NE(answer_and_wait_for_picture(pty.master, seen, ""), std::string::npos);
         if (!c.typed.empty()) {
             ASSERT_EQ(write(pty.master, c.typed.data(), c.typed.size()),
                       static_cast<ssize_t>(c.typed.size()));

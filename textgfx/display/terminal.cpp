@@ -1,7 +1,9 @@
-// The terminal backend: the frame drawn as braille cells on the alternate
-// screen of the terminal that standard output is, with the terminal in raw
-// mode so that one key press ends the wait as the DOS direct console read did
-// (no echo, Ctrl-C read as code 3).
+// The terminal backend: the frame drawn on the alternate screen of the
+// terminal that standard output is, with the terminal in raw mode so that one
+// key press ends the wait as the DOS direct console read did (no echo, Ctrl-C
+// read as code 3). The picture is real pixels where the terminal answers that
+// it takes kitty graphics or sixel images, and braille cells elsewhere;
+// GLYMMER_GRAPHICS=kitty|sixel|braille overrides the answers.
 //
 // The terminal must come back exactly as it was on every way out: the normal
 // close, SIGTERM, SIGHUP, SIGINT or SIGQUIT sent to the process, and a crash
@@ -13,9 +15,11 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +27,11 @@
 
 #include "textgfx/display/backends.h"
 #include "textgfx/display/braille_picture.h"
+#include "textgfx/display/kitty_picture.h"
+#include "textgfx/display/pixel_layout.h"
+#include "textgfx/display/sixel_picture.h"
+#include "textgfx/display/terminal_query.h"
+#include "textgfx/screen.h"
 
 namespace {
 
@@ -43,6 +52,15 @@ constexpr int ending_signal_count = sizeof(ending_signals) / sizeof(ending_signa
 
 // How long the close waits for the rest of a key that sends several bytes.
 constexpr int key_rest_wait_ms = 25;
+// All the terminal's answers to the query must come within this; a terminal
+// that answers nothing costs no more than this at the start.
+constexpr int answer_deadline_ms = 150;
+// Room for every answer to the query, with some stray bytes besides.
+constexpr std::size_t answer_buffer_bytes = 1024;
+// How long the key reader waits for the rest of what may be a late answer.
+constexpr int answer_rest_wait_ms = 25;
+
+enum picture_kind { picture_braille, picture_kitty, picture_sixel };
 
 // Read by the signal handlers, so only plain values.
 volatile sig_atomic_t terminal_active = 0;
@@ -55,6 +73,22 @@ int resize_pipe[2] = {-1, -1};
 struct sigaction saved_resize_action;
 struct sigaction saved_ending_actions[ending_signal_count];
 bool exit_hook_registered = false;
+
+picture_kind shown_kind = picture_braille;
+// The cell size the terminal reported when the window size ioctl gives no
+// pixels; the cells keep their size when the window changes.
+int answered_cell_width = 0;
+int answered_cell_height = 0;
+int sixel_max_width = 0;
+int sixel_max_height = 0;
+// The query went unanswered within its deadline, so its answers may still come.
+bool answers_pending = false;
+
+// What takes the picture off the screen on every way out; written before the
+// leave sequence, also by the signal handlers, so a plain buffer.
+constexpr std::size_t image_removal_max = 256;
+char image_removal[image_removal_max];
+volatile sig_atomic_t image_removal_count = 0;
 
 void write_all(int fd, const char* bytes, std::size_t count) {
     while (count > 0) {
@@ -82,6 +116,7 @@ void put_terminal_back() {
         return;
     }
     terminal_active = 0;
+    write_all(STDOUT_FILENO, image_removal, static_cast<std::size_t>(image_removal_count));
     write_all(STDOUT_FILENO, leave_sequence, sizeof leave_sequence - 1);
     tcflush(key_fd, TCIFLUSH);
     tcsetattr(key_fd, TCSAFLUSH, &saved_termios);
@@ -217,32 +252,267 @@ termios make_raw(termios settings) {
     return settings;
 }
 
-void query_size(int& columns, int& rows) {
+struct window_size {
+    int columns;
+    int rows;
+    int pixel_width; // 0 when the terminal does not say
+    int pixel_height;
+};
+
+window_size query_size() {
     winsize size;
     std::memset(&size, 0, sizeof size);
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
         // A terminal that does not know its size is taken as the classic one.
-        columns = 80;
-        rows = 24;
-        return;
+        return {80, 24, 0, 0};
     }
-    columns = size.ws_col;
-    rows = size.ws_row;
+    return {size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
 }
 
+// Only whole cells hold the picture: a terminal may count its border in the
+// pixel size it reports, and the division leaves that out.
+pixel_terminal pixel_terminal_of(const window_size& size) {
+    pixel_terminal terminal{size.columns,         size.rows, answered_cell_width,
+                            answered_cell_height, 0,         0};
+    if (size.pixel_width > 0 && size.pixel_height > 0) {
+        terminal.cell_width = size.pixel_width / size.columns;
+        terminal.cell_height = size.pixel_height / size.rows;
+    }
+    if (shown_kind == picture_sixel) {
+        terminal.max_width = sixel_max_width;
+        terminal.max_height = sixel_max_height;
+    }
+    return terminal;
+}
+
+// One line, centred and cut to the terminal's width, telling what size shows
+// the picture exactly.
+void append_size_hint(std::string& out, int row, const window_size& size, int needed_columns,
+                      int needed_rows) {
+    std::string hint = "Exact picture from " + std::to_string(needed_columns) + "x" +
+                       std::to_string(needed_rows) + " cells; this terminal has " +
+                       std::to_string(size.columns) + "x" + std::to_string(size.rows) + ".";
+    auto width = static_cast<std::size_t>(size.columns);
+    if (hint.size() > width) {
+        hint.resize(width);
+    }
+    int column = static_cast<int>((width - hint.size()) / 2);
+    out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H" + hint;
+}
+
+// The braille picture; below its exact size the bottom line is kept for the
+// hint.
+void append_braille_screen(std::string& out, const window_size& size) {
+    picture_layout layout = lay_out_picture(size.columns, size.rows);
+    bool exact = layout.dots_across == screen_width && layout.dots_down == screen_height;
+    if (exact || size.rows < 2) {
+        append_picture_text(out, shown_frame, layout);
+        return;
+    }
+    layout = lay_out_picture(size.columns, size.rows - 1);
+    append_picture_text(out, shown_frame, layout);
+    append_size_hint(out, layout.top + layout.rows, size, picture_exact_columns,
+                     picture_exact_rows);
+}
+
+// The whole screen in one write: the earlier image taken away, the screen
+// cleared, the picture, the hint.
 void draw_picture() {
-    int columns = 0;
-    int rows = 0;
-    query_size(columns, rows);
-    std::string text = clear_sequence;
-    append_picture_text(text, shown_frame, lay_out_picture(columns, rows));
+    window_size size = query_size();
+    std::string text;
+    if (shown_kind == picture_kitty) {
+        append_kitty_removal(text);
+    }
+    text += clear_sequence;
+    pixel_layout layout{};
+    if (shown_kind != picture_braille) {
+        layout = lay_out_pixels(pixel_terminal_of(size));
+    }
+    if (layout.width > 0 && shown_kind == picture_kitty) {
+        append_kitty_picture(text, shown_frame, layout);
+    } else if (layout.width > 0) {
+        append_sixel_picture(text, shown_frame, layout);
+    } else {
+        append_braille_screen(text, size);
+    }
+    if (layout.width > 0 && layout.hint_row >= 0) {
+        append_size_hint(text, layout.hint_row, size, layout.needed_columns, layout.needed_rows);
+    }
     write_all(STDOUT_FILENO, text.data(), text.size());
+}
+
+int milliseconds_since(const timespec& start) {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int>((now.tv_sec - start.tv_sec) * 1000 +
+                            (now.tv_nsec - start.tv_nsec) / 1000000);
+}
+
+// Sends the query and reads the answers until the device attributes reply or
+// the deadline. Raw mode is already on, so nothing of it is echoed; what
+// comes after the deadline the key reader drops.
+terminal_answers ask_terminal(bool with_pixel_size) {
+    std::string query = make_terminal_query(with_pixel_size);
+    write_all(STDOUT_FILENO, query.data(), query.size());
+    std::uint8_t bytes[answer_buffer_bytes];
+    std::size_t count = 0;
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    terminal_answers answers;
+    while (count < sizeof bytes) {
+        int left_ms = answer_deadline_ms - milliseconds_since(start);
+        if (left_ms <= 0) {
+            break;
+        }
+        pollfd ready{key_fd, POLLIN, 0};
+        int polled = poll(&ready, 1, left_ms);
+        if (polled < 0 && errno == EINTR) {
+            continue;
+        }
+        if (polled <= 0) {
+            break;
+        }
+        ssize_t got = read(key_fd, bytes + count, sizeof bytes - count);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        count += static_cast<std::size_t>(got);
+        answers = read_terminal_answers(bytes, count);
+        if (answers.attributes_seen) {
+            break;
+        }
+    }
+    return answers;
+}
+
+// GLYMMER_GRAPHICS names the picture for a terminal that answers wrongly;
+// any other value leaves the choice to the answers.
+bool read_forced_picture(picture_kind& kind) {
+    const char* forced = std::getenv("GLYMMER_GRAPHICS");
+    if (forced == nullptr) {
+        return false;
+    }
+    const struct {
+        const char* name;
+        picture_kind kind;
+    } names[] = {{"kitty", picture_kitty}, {"sixel", picture_sixel}, {"braille", picture_braille}};
+    for (const auto& name : names) {
+        if (std::strcmp(forced, name.name) == 0) {
+            kind = name.kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Kitty first, then sixel, then braille; pixels only where their size is
+// known.
+void choose_picture() {
+    picture_kind forced = picture_braille;
+    bool is_forced = read_forced_picture(forced);
+    shown_kind = picture_braille;
+    answered_cell_width = answered_cell_height = 0;
+    sixel_max_width = sixel_max_height = 0;
+    answers_pending = false;
+    if (is_forced && forced == picture_braille) {
+        return;
+    }
+    window_size size = query_size();
+    bool ioctl_pixels = size.pixel_width > 0 && size.pixel_height > 0;
+    terminal_answers answers = ask_terminal(!ioctl_pixels);
+    answers_pending = !answers.attributes_seen;
+    answered_cell_width = answers.cell_pixel_width;
+    answered_cell_height = answers.cell_pixel_height;
+    if (answered_cell_width == 0 && answers.area_pixel_width > 0 && answers.area_pixel_height > 0) {
+        answered_cell_width = answers.area_pixel_width / size.columns;
+        answered_cell_height = answers.area_pixel_height / size.rows;
+    }
+    sixel_max_width = answers.sixel_max_width;
+    sixel_max_height = answers.sixel_max_height;
+    bool pixels_known = ioctl_pixels || (answered_cell_width > 0 && answered_cell_height > 0);
+    if (!pixels_known) {
+        return;
+    }
+    if (is_forced) {
+        shown_kind = forced;
+    } else if (answers.attributes_seen && answers.kitty) {
+        shown_kind = picture_kitty;
+    } else if (answers.attributes_seen && answers.sixel) {
+        shown_kind = picture_sixel;
+    }
+}
+
+// Until the shared restore code takes this over: the bytes that take the
+// image away, kept where the signal handlers can reach them.
+void set_terminal_image_removal(const char* bytes, std::size_t count) {
+    image_removal_count = 0;
+    if (count == 0 || count > image_removal_max) {
+        return;
+    }
+    std::memcpy(image_removal, bytes, count);
+    image_removal_count = static_cast<sig_atomic_t>(count);
+}
+
+// CAN first: a signal may have cut the picture's sequence in half.
+void set_removal_for_picture() {
+    std::string removal = "\x18";
+    if (shown_kind == picture_kitty) {
+        append_kitty_removal(removal);
+    } else if (shown_kind == picture_sixel) {
+        // The sixels belong to the cells they cover; clearing the screen
+        // clears them too.
+        removal += "\x1b[2J";
+    } else {
+        removal.clear();
+    }
+    set_terminal_image_removal(removal.data(), removal.size());
 }
 
 void drain_resize_pipe() {
     char bytes[64];
     while (read(resize_pipe[0], bytes, sizeof bytes) > 0) {
     }
+}
+
+// The next key from the terminal: the first byte that is no answer of the
+// terminal, -1 at its end or on an error that ends it, -2 when it held only
+// answers. An answer that comes after the query's deadline must not end the
+// wait as an Escape key, so what starts like one gets a moment to complete.
+int read_key_skipping_answers() {
+    std::uint8_t bytes[answer_buffer_bytes];
+    ssize_t got = read(key_fd, bytes, sizeof bytes);
+    if (got <= 0) {
+        return got < 0 && (errno == EINTR || errno == EAGAIN) ? -2 : -1;
+    }
+    auto count = static_cast<std::size_t>(got);
+    std::size_t at = 0;
+    while (at < count) {
+        if (bytes[at] != 0x1b) {
+            return bytes[at];
+        }
+        answer_match match = match_terminal_answer(bytes + at, count - at);
+        if (match.shape == answer_complete) {
+            if (read_terminal_answers(bytes + at, match.length).attributes_seen) {
+                answers_pending = false;
+            }
+            at += match.length;
+            continue;
+        }
+        pollfd more{key_fd, POLLIN, 0};
+        if (match.shape == answer_partial && count < sizeof bytes &&
+            poll(&more, 1, answer_rest_wait_ms) > 0) {
+            ssize_t extra = read(key_fd, bytes + count, sizeof bytes - count);
+            if (extra > 0) {
+                count += static_cast<std::size_t>(extra);
+                continue;
+            }
+        }
+        return 0x1b;
+    }
+    return -2;
 }
 
 // One byte from fd: the byte, or -1 at its end or on an error that ends it.
@@ -263,8 +533,10 @@ int read_one_byte(int fd) {
 // the same key still on their way.
 void discard_key_rest() {
     pollfd pending{key_fd, POLLIN, 0};
+    // Answers still on their way would land on the shell's line.
+    int wait_ms = answers_pending ? answer_deadline_ms : key_rest_wait_ms;
     for (int reads = 0; reads < 256; ++reads) {
-        if (poll(&pending, 1, key_rest_wait_ms) <= 0 || !(pending.revents & POLLIN)) {
+        if (poll(&pending, 1, wait_ms) <= 0 || !(pending.revents & POLLIN)) {
             break;
         }
         char bytes[64];
@@ -310,6 +582,8 @@ bool terminal_open(const std::uint8_t* frame) {
     text += clear_sequence;
     write_all(STDOUT_FILENO, text.data(), text.size());
     release_ending_signals(mask_before);
+    choose_picture();
+    set_removal_for_picture();
     return true;
 }
 
@@ -333,7 +607,7 @@ int terminal_wait_for_key() {
             draw_picture();
         }
         if (watched[0].revents) {
-            int key = read_one_byte(key_fd);
+            int key = read_key_skipping_answers();
             if (key != -2) {
                 // A terminal that hung up ends the wait like a key.
                 return key < 0 ? 0 : key;
@@ -355,6 +629,7 @@ void terminal_close() {
     }
     discard_key_rest();
     put_terminal_back();
+    set_terminal_image_removal(nullptr, 0);
     remove_handlers();
     close_resize_pipe();
     close_key_terminal();

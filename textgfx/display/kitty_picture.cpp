@@ -1,0 +1,107 @@
+// Builds the kitty image: the scaled picture, deflated with zlib (linked from
+// its static archive, so no run loads a library for it), then base64 chunks.
+#include "textgfx/display/kitty_picture.h"
+
+#include <zlib.h>
+
+#include <vector>
+
+#include "textgfx/display/vga_palette.h"
+#include "textgfx/screen.h"
+
+namespace {
+
+// Speed over the last few percent: the picture is long runs of a few colours,
+// which the fastest level already packs to a small fraction of its size.
+constexpr int deflate_level = 1;
+
+constexpr char base64_digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+void append_base64(std::string& out, const unsigned char* bytes, std::size_t count) {
+    std::size_t at = 0;
+    for (; at + 3 <= count; at += 3) {
+        unsigned group = (bytes[at] << 16) | (bytes[at + 1] << 8) | bytes[at + 2];
+        out += base64_digits[(group >> 18) & 63];
+        out += base64_digits[(group >> 12) & 63];
+        out += base64_digits[(group >> 6) & 63];
+        out += base64_digits[group & 63];
+    }
+    std::size_t rest = count - at;
+    if (rest > 0) {
+        unsigned group = bytes[at] << 16;
+        if (rest == 2) {
+            group |= bytes[at + 1] << 8;
+        }
+        out += base64_digits[(group >> 18) & 63];
+        out += base64_digits[(group >> 12) & 63];
+        out += rest == 2 ? base64_digits[(group >> 6) & 63] : '=';
+        out += '=';
+    }
+}
+
+void append_cursor_move(std::string& out, int row, int column) {
+    out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+}
+
+} // namespace
+
+std::string make_picture_rgb(const std::uint8_t* frame, int width, int height) {
+    std::vector<int> columns(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x) {
+        columns[static_cast<std::size_t>(x)] = frame_column_at(x, width);
+    }
+    std::size_t row_bytes = 3 * static_cast<std::size_t>(width);
+    std::string rgb(row_bytes * static_cast<std::size_t>(height), '\0');
+    int previous_source = -1;
+    for (int y = 0; y < height; ++y) {
+        int source = frame_row_at(y, height);
+        char* row = rgb.data() + row_bytes * static_cast<std::size_t>(y);
+        if (source == previous_source) {
+            // A frame row taller than one picture row: the same bytes again.
+            std::copy(row - row_bytes, row, row);
+            continue;
+        }
+        previous_source = source;
+        const std::uint8_t* frame_row = frame + source * screen_width;
+        for (int x = 0; x < width; ++x) {
+            rgb_color color = vga_palette_color(frame_row[columns[static_cast<std::size_t>(x)]]);
+            row[3 * x] = static_cast<char>(color.red);
+            row[3 * x + 1] = static_cast<char>(color.green);
+            row[3 * x + 2] = static_cast<char>(color.blue);
+        }
+    }
+    return rgb;
+}
+
+void append_kitty_picture(std::string& out, const std::uint8_t* frame, const pixel_layout& layout) {
+    std::string rgb = make_picture_rgb(frame, layout.width, layout.height);
+    uLongf packed_size = compressBound(static_cast<uLong>(rgb.size()));
+    std::vector<unsigned char> packed(packed_size);
+    if (compress2(packed.data(), &packed_size, reinterpret_cast<const Bytef*>(rgb.data()),
+                  static_cast<uLong>(rgb.size()), deflate_level) != Z_OK) {
+        return;
+    }
+    std::string encoded;
+    encoded.reserve((packed_size + 2) / 3 * 4);
+    append_base64(encoded, packed.data(), packed_size);
+
+    append_cursor_move(out, layout.row, layout.column);
+    out.reserve(out.size() + encoded.size() + encoded.size() / kitty_chunk_bytes * 16 + 128);
+    for (std::size_t at = 0; at < encoded.size(); at += kitty_chunk_bytes) {
+        bool last = at + kitty_chunk_bytes >= encoded.size();
+        out += "\x1b_G";
+        if (at == 0) {
+            out += "a=T,f=24,o=z,q=2,C=1,i=" + std::to_string(kitty_picture_id) +
+                   ",s=" + std::to_string(layout.width) + ",v=" + std::to_string(layout.height) +
+                   ",X=" + std::to_string(layout.x_in_cell) +
+                   ",Y=" + std::to_string(layout.y_in_cell) + ",";
+        }
+        out += last ? "m=0;" : "m=1;";
+        out.append(encoded, at, kitty_chunk_bytes);
+        out += "\x1b\\";
+    }
+}
+
+void append_kitty_removal(std::string& out) {
+    out += "\x1b_Ga=d,d=I,q=2,i=" + std::to_string(kitty_picture_id) + "\x1b\\";
+}

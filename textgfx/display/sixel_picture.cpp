@@ -1,0 +1,118 @@
+// Builds the sixel image from the frame: its colours, then band after band.
+#include "textgfx/display/sixel_picture.h"
+
+#include <array>
+#include <vector>
+
+#include "textgfx/display/vga_palette.h"
+#include "textgfx/screen.h"
+
+namespace {
+
+constexpr int band_rows = 6;
+// Shorter runs cost fewer bytes written out than as "!n".
+constexpr int shortest_counted_run = 4;
+
+// Sixel colours are percentages; the nearest one to an 8-bit channel.
+int percent_of(std::uint8_t channel) {
+    return (channel * 100 + 127) / 255;
+}
+
+void append_run(std::string& out, char sixel, int count) {
+    if (count >= shortest_counted_run) {
+        out += '!';
+        out += std::to_string(count);
+        out += sixel;
+    } else {
+        out.append(static_cast<std::size_t>(count), sixel);
+    }
+}
+
+// One colour's pass over a band: its bits per column, runs joined, the
+// trailing empty columns left out.
+void append_pass(std::string& out, const std::uint8_t* bits, int width) {
+    int end = width;
+    while (end > 0 && bits[end - 1] == 0) {
+        --end;
+    }
+    int x = 0;
+    while (x < end) {
+        int run = 1;
+        while (x + run < end && bits[x + run] == bits[x]) {
+            ++run;
+        }
+        append_run(out, static_cast<char>('?' + bits[x]), run);
+        x += run;
+    }
+}
+
+} // namespace
+
+void append_sixel_picture(std::string& out, const std::uint8_t* frame, const pixel_layout& layout) {
+    int width = layout.width;
+    int height = layout.height;
+
+    // Registers in order of first use by palette index, so the output does
+    // not depend on where a colour first appears.
+    std::array<int, vga_palette_colors> register_of;
+    register_of.fill(-1);
+    for (int i = 0; i < frame_buffer_bytes; ++i) {
+        register_of[frame[i]] = 0;
+    }
+    std::vector<std::uint8_t> indices;
+    for (int index = 0; index < vga_palette_colors; ++index) {
+        if (register_of[static_cast<std::size_t>(index)] == 0) {
+            register_of[static_cast<std::size_t>(index)] = static_cast<int>(indices.size());
+            indices.push_back(static_cast<std::uint8_t>(index));
+        }
+    }
+
+    out += "\x1b[" + std::to_string(layout.row + 1) + ";" + std::to_string(layout.column + 1) + "H";
+    out += "\x1bP9;1q\"1;1;" + std::to_string(width) + ";" + std::to_string(height);
+    for (std::size_t r = 0; r < indices.size(); ++r) {
+        rgb_color color = vga_palette_color(indices[r]);
+        out += "#" + std::to_string(r) + ";2;" + std::to_string(percent_of(color.red)) + ";" +
+               std::to_string(percent_of(color.green)) + ";" +
+               std::to_string(percent_of(color.blue));
+    }
+
+    std::vector<int> columns(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x) {
+        columns[static_cast<std::size_t>(x)] = frame_column_at(x, width);
+    }
+    std::size_t colors = indices.size();
+    std::vector<std::uint8_t> bits(colors * static_cast<std::size_t>(width));
+    std::vector<bool> used(colors);
+    for (int band_top = 0; band_top < height; band_top += band_rows) {
+        if (band_top > 0) {
+            // After the last band no '-': it would move the sixel cursor a
+            // band further down, past the picture.
+            out += '-';
+        }
+        std::fill(bits.begin(), bits.end(), 0);
+        std::fill(used.begin(), used.end(), false);
+        for (int dy = 0; dy < band_rows && band_top + dy < height; ++dy) {
+            const std::uint8_t* source = frame + frame_row_at(band_top + dy, height) * screen_width;
+            for (int x = 0; x < width; ++x) {
+                auto r = static_cast<std::size_t>(
+                    register_of[source[columns[static_cast<std::size_t>(x)]]]);
+                bits[r * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] |=
+                    static_cast<std::uint8_t>(1 << dy);
+                used[r] = true;
+            }
+        }
+        bool first_pass = true;
+        for (std::size_t r = 0; r < colors; ++r) {
+            if (!used[r]) {
+                continue;
+            }
+            if (!first_pass) {
+                out += '$';
+            }
+            first_pass = false;
+            out += "#" + std::to_string(r);
+            append_pass(out, bits.data() + r * static_cast<std::size_t>(width), width);
+        }
+    }
+    out += "\x1b\\";
+}
