@@ -93,3 +93,39 @@ test-clang: test-deps
 format-check:
 	@tools/install-packages clang-format
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+# Installing, and the Debian package with its checks. The package is built in
+# a tree of its own, hardened as Debian builds its packages, so that the
+# ordinary build stays the one the benchmarks measure.
+PREFIX ?= /usr/local
+DEB_BUILD ?= build-deb
+MAN_PACKAGES = groff-base man-db
+PACKAGE_PACKAGES = dpkg-dev file lintian $(MAN_PACKAGES)
+
+.PHONY: install deb package-check install-check man-check
+
+install: deps configure
+	cmake --build $(BUILD) -j $(JOBS) --target glymmer_installable
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+
+deb: deps
+	@tools/install-packages $(PACKAGE_PACKAGES)
+	@test -f $(DEB_BUILD)/build.ninja || cmake -S . -B $(DEB_BUILD) -G Ninja \
+	    -DGLYMMER_DEB=ON -DGLYMMER_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(DEB_BUILD) -j $(JOBS)
+	rm -f $(DEB_BUILD)/*.deb
+	cd $(DEB_BUILD) && cpack
+
+# lintian clean, the fields apt reads, and the unpacked program converting the
+# sample font.
+package-check: deb
+	packaging/check-package $(DEB_BUILD)/*.deb $(SAMPLE) $(DEB_BUILD)/glymmer
+
+# make install into a scratch DESTDIR, with a PREFIX of its own.
+install-check:
+	BUILD=$(BUILD) packaging/check-install $(SAMPLE)
+
+# The manual page without a single warning from groff or from man.
+man-check:
+	@tools/install-packages $(MAN_PACKAGES)
+	packaging/check-man-page docs/*.1

@@ -21,8 +21,8 @@ inline constexpr std::size_t wgt_table_bytes = 256;
 inline constexpr std::size_t wgt_font_max_bytes = 65532;
 
 // The whole WGT font file for the SCI font that the reader holds, with the real
-// table_offset at offset 15. It may be longer than wgt_font_max_bytes; the
-// caller decides what to do with such an image.
+// table_offset at offset 15, however long. convert_sci_font builds no further
+// than the limit; the tests and fuzzers see the whole image.
 std::vector<std::uint8_t> build_wgt_image();
 
 enum wgt_write_status {
@@ -38,9 +38,18 @@ struct wgt_write_result {
 
 // Writes the image to file_name in two passes (placeholder table_offset, then a
 // patch at offset 15) on a temporary file beside it, which then replaces
-// file_name in one rename. On any failure the temporary is removed and an
-// earlier file_name is left as it was.
+// file_name in one rename. The temporary has no name while it is written
+// where the file system allows that, and its mode is set last. On any failure
+// the temporary is removed and an earlier file_name is left as it was.
 wgt_write_result write_wgt_file(const std::vector<std::uint8_t>& image, const char* file_name);
 
-// Converts the SCI font that the reader holds into "temp.wfn".
+// Converts the SCI font that the reader holds into "temp.wfn". A font too large
+// for the format is refused as soon as that is known, with its whole size in
+// the message. On success the file stays open for take_converted_font_file.
 wgt_write_result convert_sci_font();
+
+// The file that the last successful convert_sci_font wrote, open for reading,
+// or -1. Another run may rename its own temp.wfn over this one's at any time;
+// through the descriptor the sheet shows the font this run converted. The
+// caller owns the descriptor; a second call gives -1.
+int take_converted_font_file();

@@ -2,6 +2,8 @@
 // glyph one pixel after the one before, until a key is pressed.
 #include "sheet/font_sheet.h"
 
+#include <unistd.h>
+
 #include <cstdint>
 
 #include "convert/wgt_font.h"
@@ -70,7 +72,15 @@ void draw_glyph_rows(const font_image* font) {
 
 void show_font_sheet(char* argument) {
     free_font_image(sheet_font);
-    sheet_font = load_font_file(wgt_font_file_name);
+    // The file this run converted, even when another run in the same
+    // directory has renamed its own temp.wfn over it since.
+    int converted = take_converted_font_file();
+    if (converted >= 0) {
+        sheet_font = load_font_descriptor(converted);
+        close(converted);
+    } else {
+        sheet_font = load_font_file(wgt_font_file_name);
+    }
     const font_image* font = sheet_font;
 
     enter_graphics_mode();

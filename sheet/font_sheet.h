@@ -6,6 +6,7 @@
 // font's few very tall glyphs do not spread the whole sheet.
 inline constexpr char row_probe_text[] = "ZtramgyqIHGJSL";
 
-// Loads "temp.wfn", draws the sheet, waits for a key and returns to text
-// mode. Upper-cases argument in place for the title.
+// Loads the font that convert_sci_font wrote in this process (by name from
+// "temp.wfn" when there is none), draws the sheet, waits for a key and
+// returns to text mode. Upper-cases argument in place for the title.
 void show_font_sheet(char* argument);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "textgfx/screen.h"
 #include "textgfx/display/braille_picture.h"
+#include "textgfx/screen.h"
 #include "tools/cell_decoder.h"
 
 namespace {

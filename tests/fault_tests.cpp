@@ -1,13 +1,17 @@
-// Faults while temp.wfn is written: a file system that refuses part way, and
-// the process killed at every step of the conversion. Whatever happens, the
-// earlier temp.wfn is either still there byte for byte or replaced by the
-// complete new one.
+// Faults while temp.wfn is written: a file system that refuses part way, the
+// process killed or signalled at every step of the conversion, a strict umask
+// and too little memory. Whatever happens, the earlier temp.wfn is either
+// still there byte for byte or replaced by the complete new one, and nothing
+// but a kill between the naming and the renaming leaves a temporary behind.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,10 +65,20 @@ std::string drain(int fd) {
 
 // The status of a child that the system would not let be traced.
 constexpr int untraceable_status = 126;
+// The status of a child that could not take on the unprivileged user.
+constexpr int no_user_switch_status = 125;
+
+// The user a run may switch to so that permissions apply even in a root
+// test run.
+constexpr uid_t unprivileged_user = 65534;
 
 struct child_setup {
     rlim_t file_size_limit = RLIM_INFINITY;
+    rlim_t address_space_limit = RLIM_INFINITY;
     bool traced = false;
+    bool as_unprivileged_user = false;
+    mode_t umask = 022;
+    bool with_argument = true;
 };
 
 // Starts the program on font.001 in dir, its output into pipes (a file size
@@ -88,19 +102,37 @@ pid_t start_program(const fs::path& dir, const child_setup& setup, int* out, int
         close(err_pipe[0]);
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
-        // Over the limit a write fails with EFBIG instead of the signal
-        // ending the process; an ignored signal stays ignored across exec.
-        signal(SIGXFSZ, SIG_IGN);
+        // Every signal at its default action, as a shell starts a program:
+        // the program itself must keep SIGXFSZ from ending it.
+        for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+            signal(signal_number, SIG_DFL);
+        }
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        umask(setup.umask);
+        rlimit no_core{0, 0};
         rlimit limit{setup.file_size_limit, setup.file_size_limit};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        rlimit memory{setup.address_space_limit, setup.address_space_limit};
+        if (setrlimit(RLIMIT_CORE, &no_core) != 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0) {
             _exit(127);
+        }
+        if (setup.as_unprivileged_user &&
+            (setgroups(0, nullptr) != 0 || setgid(unprivileged_user) != 0 ||
+             setuid(unprivileged_user) != 0)) {
+            _exit(no_user_switch_status);
         }
         if (setup.traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
             _exit(untraceable_status);
         }
         char program[] = GLYMMER_BINARY;
         char font[] = "font.001";
-        char* argv[] = {program, font, nullptr};
+        char* argv[] = {program, setup.with_argument ? font : nullptr, nullptr};
+        // The address space limit comes last: the test's own code above must
+        // not be what runs out.
+        if (setrlimit(RLIMIT_AS, &memory) != 0) {
+            _exit(127);
+        }
         execv(program, argv);
         _exit(127);
     }
@@ -155,31 +187,83 @@ TEST(faults, failed_write_keeps_the_earlier_temp_wfn) {
     }
 }
 
-// Runs the program under ptrace and kills it at its stop_at-th system call
-// stop (entries and exits both count), or lets it run to its end when stop_at
-// is past them. Returns the number of stops seen (-2 when the system refuses
-// to trace, -1 when the program did not start), and through in_progress
-// which of them found a conversion under way: a file in the directory beyond
-// font.001 and the earlier temp.wfn.
-int run_and_kill_at(const fs::path& dir, int stop_at, std::vector<bool>* in_progress) {
+// How a traced run is disturbed: at its stop_at-th system call stop
+// (entries and exits both count) it is sent signal_number, and with
+// refuse_unnamed_files every open of an unnamed file fails as on a file
+// system that has none.
+struct trace_plan {
+    int stop_at = INT32_MAX;
+    int signal_number = SIGKILL;
+    bool refuse_unnamed_files = false;
+    bool record_progress = false; // fill in_progress (slows every stop)
+};
+
+struct trace_record {
+    int stops = 0; // -2: the system refuses to trace; -1: the program did not start
+    // For each stop, whether a conversion was under way: the program held a
+    // file of the directory open (other than the font), or the directory held
+    // a name beyond font.001 and temp.wfn.
+    std::vector<bool> in_progress;
+};
+
+bool holds_a_file_in(pid_t pid, const fs::path& dir) {
+    std::error_code error;
+    fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : fs::directory_iterator(fds, error)) {
+        fs::path target = fs::read_symlink(entry.path(), error);
+        if (!error && target.parent_path() == dir && target.filename() != "font.001" &&
+            target.filename() != "temp.wfn") {
+            return true;
+        }
+    }
+    return false;
+}
+
+#if defined(__x86_64__)
+// At the entry of an open of an unnamed file, the call is turned into none;
+// at its exit, it fails as where the file system has no such files.
+void refuse_unnamed_open(pid_t pid, bool at_entry, bool* refusing) {
+    user_regs_struct regs{};
+    ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
+    if (at_entry && regs.orig_rax == SYS_openat && (regs.rdx & O_TMPFILE) == O_TMPFILE) {
+        regs.orig_rax = static_cast<unsigned long long>(-1);
+        ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
+        *refusing = true;
+    } else if (!at_entry && *refusing) {
+        regs.rax = static_cast<unsigned long long>(-EOPNOTSUPP);
+        ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
+        *refusing = false;
+    }
+}
+constexpr bool can_refuse_unnamed_files = true;
+#else
+void refuse_unnamed_open(pid_t, bool, bool*) {}
+constexpr bool can_refuse_unnamed_files = false;
+#endif
+
+trace_record run_traced(const fs::path& dir, const trace_plan& plan) {
+    trace_record record;
     child_setup setup;
     setup.traced = true;
     int out = -1;
     int err = -1;
     pid_t pid = start_program(dir, setup, &out, &err);
     if (pid <= 0) {
-        return -1;
+        record.stops = -1;
+        return record;
     }
     int status = 0;
     waitpid(pid, &status, 0); // stopped at the exec
     if (WIFEXITED(status)) {
         drain(out);
         drain(err);
-        return WEXITSTATUS(status) == untraceable_status ? -2 : -1;
+        record.stops = WEXITSTATUS(status) == untraceable_status ? -2 : -1;
+        return record;
     }
     ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
-    int stops = 0;
     int signal_to_pass = 0;
+    bool at_entry = true; // system call stops alternate, starting with an entry
+    bool refusing = false;
     while (true) {
         if (ptrace(PTRACE_SYSCALL, pid, nullptr, signal_to_pass) != 0) {
             break;
@@ -193,66 +277,320 @@ int run_and_kill_at(const fs::path& dir, int stop_at, std::vector<bool>* in_prog
             signal_to_pass = WSTOPSIG(status); // a real signal, delivered
             continue;
         }
-        if (in_progress != nullptr) {
-            in_progress->push_back(names_in(dir).size() > 2);
+        if (plan.refuse_unnamed_files) {
+            refuse_unnamed_open(pid, at_entry, &refusing);
         }
-        if (stops == stop_at) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
+        at_entry = !at_entry;
+        if (plan.record_progress) {
+            record.in_progress.push_back(names_in(dir).size() > 2 || holds_a_file_in(pid, dir));
         }
-        ++stops;
+        if (record.stops == plan.stop_at) {
+            kill(pid, plan.signal_number);
+            if (plan.signal_number == SIGKILL) {
+                waitpid(pid, &status, 0);
+                break;
+            }
+        }
+        ++record.stops;
     }
     drain(out);
     drain(err);
-    return stops;
+    return record;
+}
+
+struct route_case {
+    const char* name;
+    bool refuse_unnamed_files;
+};
+
+// Both ways of writing: an unnamed file, and the named temporary where the
+// file system has no unnamed files.
+std::vector<route_case> write_routes() {
+    std::vector<route_case> routes = {{"unnamed temporary", false}};
+    if (can_refuse_unnamed_files) {
+        routes.push_back({"named temporary", true});
+    }
+    return routes;
+}
+
+// The stops of an undisturbed run among which the conversion's own system
+// calls lie, and a few around them; empty after a failure already reported.
+struct stop_range {
+    int from = 0;
+    int to = -1;
+};
+
+stop_range find_conversion_stops(const byte_vector& font, const byte_vector& image,
+                                 bool refuse_unnamed_files, bool* no_ptrace) {
+    temp_dir dir;
+    write_file(dir / "font.001", font);
+    write_file(dir / "temp.wfn", earlier_temp_wfn());
+    trace_plan plan;
+    plan.refuse_unnamed_files = refuse_unnamed_files;
+    plan.record_progress = true;
+    trace_record record = run_traced(dir.path(), plan);
+    *no_ptrace = record.stops == -2;
+    if (*no_ptrace) {
+        return {};
+    }
+    EXPECT_GT(record.stops, 0) << "the program did not start";
+    EXPECT_TRUE(read_file(dir / "temp.wfn") == image) << "the undisturbed run failed";
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"font.001", "temp.wfn"}));
+    const std::vector<bool>& seen = record.in_progress;
+    auto first = std::find(seen.begin(), seen.end(), true);
+    auto last = std::find(seen.rbegin(), seen.rend(), true);
+    if (first == seen.end()) {
+        ADD_FAILURE() << "no conversion was ever seen under way";
+        return {};
+    }
+    return {std::max(0, static_cast<int>(first - seen.begin()) - 4),
+            static_cast<int>(seen.rend() - last) + 4};
 }
 
 // A kill can land anywhere; temp.wfn must then be the earlier file or the
-// whole new one, never a part. A first, unkilled run finds where the
-// conversion's own system calls lie; every stop among them and a few around
-// them is then a kill point.
-TEST(faults, kill_during_conversion_never_leaves_a_partial_temp_wfn) {
+// whole new one, never a part. An unnamed temporary gets its name only once
+// complete, so a temporary that a kill leaves is the whole new file; the named
+// temporary of a file system without unnamed files may be left in any state,
+// but must not stop the next run.
+TEST(faults, kill_during_conversion_never_leaves_a_partial_file_under_a_name) {
     byte_vector font = large_font();
     byte_vector image = expected_wgt_image(font.data(), font.size());
-
-    std::vector<bool> in_progress;
-    {
-        temp_dir dir;
-        write_file(dir / "font.001", font);
-        write_file(dir / "temp.wfn", earlier_temp_wfn());
-        int stops = run_and_kill_at(dir.path(), INT32_MAX, &in_progress);
-        if (stops == -2) {
+    for (const route_case& route : write_routes()) {
+        SCOPED_TRACE(route.name);
+        bool no_ptrace = false;
+        stop_range range =
+            find_conversion_stops(font, image, route.refuse_unnamed_files, &no_ptrace);
+        if (no_ptrace) {
             GTEST_SKIP() << "this system does not allow ptrace";
         }
-        ASSERT_GT(stops, 0) << "the program did not start";
-        ASSERT_TRUE(read_file(dir / "temp.wfn") == image) << "the unkilled run failed";
-    }
-    auto first = std::find(in_progress.begin(), in_progress.end(), true);
-    auto last = std::find(in_progress.rbegin(), in_progress.rend(), true);
-    ASSERT_NE(first, in_progress.end()) << "no temporary was ever seen";
-    int from = std::max(0, static_cast<int>(first - in_progress.begin()) - 4);
-    int to = static_cast<int>(in_progress.rend() - last) + 4;
-
-    int killed_mid_write = 0;
-    for (int stop = from; stop <= to; ++stop) {
-        SCOPED_TRACE("killed at system call stop " + std::to_string(stop));
-        temp_dir dir;
-        write_file(dir / "font.001", font);
-        write_file(dir / "temp.wfn", earlier_temp_wfn());
-        run_and_kill_at(dir.path(), stop, nullptr);
-        byte_vector left = read_file(dir / "temp.wfn");
-        EXPECT_TRUE(left == earlier_temp_wfn() || left == image)
-            << "temp.wfn of " << left.size() << " bytes is neither file";
-        if (names_in(dir.path()).size() > 2) {
+        int killed_mid_write = 0;
+        for (int stop = range.from; stop <= range.to; ++stop) {
+            SCOPED_TRACE("killed at system call stop " + std::to_string(stop));
+            temp_dir dir;
+            write_file(dir / "font.001", font);
+            write_file(dir / "temp.wfn", earlier_temp_wfn());
+            trace_plan plan;
+            plan.stop_at = stop;
+            plan.refuse_unnamed_files = route.refuse_unnamed_files;
+            run_traced(dir.path(), plan);
+            byte_vector left = read_file(dir / "temp.wfn");
+            EXPECT_TRUE(left == earlier_temp_wfn() || left == image)
+                << "temp.wfn of " << left.size() << " bytes is neither file";
+            std::vector<std::string> names = names_in(dir.path());
+            if (names.size() <= 2) {
+                continue;
+            }
             ++killed_mid_write;
+            if (!route.refuse_unnamed_files) {
+                for (const std::string& name : names) {
+                    EXPECT_TRUE(read_file(dir / name) == image || name == "font.001" ||
+                                name == "temp.wfn")
+                        << name << " is a temporary named before it was complete";
+                }
+            }
             // A temporary that a kill left must not stop the next run.
             program_result again = run_glymmer_binary(dir.path(), {"font.001"});
             EXPECT_EQ(again.status, 0);
             EXPECT_TRUE(read_file(dir / "temp.wfn") == image);
         }
+        // Even the unnamed file has its instant between naming and renaming.
+        EXPECT_GT(killed_mid_write, 0) << "no kill landed while a temporary had a name";
     }
-    EXPECT_GT(killed_mid_write, 0) << "no kill landed while the temporary was written";
+}
+
+// Any other ending signal, at any point of the conversion, leaves no
+// temporary: it never lands while one has a name.
+TEST(faults, ending_signal_during_conversion_leaves_no_temporary) {
+    byte_vector font = large_font();
+    byte_vector image = expected_wgt_image(font.data(), font.size());
+    const int signals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+    for (const route_case& route : write_routes()) {
+        SCOPED_TRACE(route.name);
+        bool no_ptrace = false;
+        stop_range range =
+            find_conversion_stops(font, image, route.refuse_unnamed_files, &no_ptrace);
+        if (no_ptrace) {
+            GTEST_SKIP() << "this system does not allow ptrace";
+        }
+        for (int signal_number : signals) {
+            for (int stop = range.from; stop <= range.to; ++stop) {
+                SCOPED_TRACE(std::string(strsignal(signal_number)) + " at system call stop " +
+                             std::to_string(stop));
+                temp_dir dir;
+                write_file(dir / "font.001", font);
+                write_file(dir / "temp.wfn", earlier_temp_wfn());
+                trace_plan plan;
+                plan.stop_at = stop;
+                plan.signal_number = signal_number;
+                plan.refuse_unnamed_files = route.refuse_unnamed_files;
+                run_traced(dir.path(), plan);
+                byte_vector left = read_file(dir / "temp.wfn");
+                EXPECT_TRUE(left == earlier_temp_wfn() || left == image)
+                    << "temp.wfn of " << left.size() << " bytes is neither file";
+                ASSERT_EQ(names_in(dir.path()), (std::vector<std::string>{"font.001", "temp.wfn"}))
+                    << "a temporary was left behind";
+            }
+        }
+    }
+}
+
+// The result of one untraced run in dir.
+struct plain_run {
+    int wait_status = 0;
+    std::string out;
+    std::string err;
+};
+
+plain_run run_plain(const fs::path& dir, const child_setup& setup) {
+    plain_run run;
+    int out = -1;
+    int err = -1;
+    pid_t pid = start_program(dir, setup, &out, &err);
+    if (pid <= 0) {
+        run.wait_status = -1;
+        return run;
+    }
+    run.out = drain(out);
+    run.err = drain(err);
+    waitpid(pid, &run.wait_status, 0);
+    return run;
+}
+
+// A umask that takes the owner's write permission away gives temp.wfn a mode
+// without it, and must not stop the program from writing the file first. Root
+// may write any file, so a root test run switches to an unprivileged user.
+TEST(faults, strict_umask_still_converts_and_gives_its_mode) {
+    struct umask_case {
+        mode_t mask;
+        mode_t mode;
+    };
+    const umask_case cases[] = {{022, 0644}, {0277, 0400}, {0377, 0400}};
+    byte_vector font = large_font();
+    byte_vector image = expected_wgt_image(font.data(), font.size());
+    for (const umask_case& c : cases) {
+        char mask_text[8];
+        std::snprintf(mask_text, sizeof mask_text, "%03o", static_cast<unsigned>(c.mask));
+        SCOPED_TRACE(std::string("umask ") + mask_text);
+        temp_dir dir;
+        write_file(dir / "font.001", font);
+        write_file(dir / "temp.wfn", earlier_temp_wfn());
+        child_setup setup;
+        setup.umask = c.mask;
+        setup.as_unprivileged_user = geteuid() == 0;
+        if (setup.as_unprivileged_user) {
+            ASSERT_EQ(chown(dir.path().c_str(), unprivileged_user, unprivileged_user), 0);
+        }
+        plain_run run = run_plain(dir.path(), setup);
+        ASSERT_TRUE(WIFEXITED(run.wait_status)) << "ended by signal " << WTERMSIG(run.wait_status);
+        if (WEXITSTATUS(run.wait_status) == no_user_switch_status ||
+            WEXITSTATUS(run.wait_status) == 126 || WEXITSTATUS(run.wait_status) == 127) {
+            GTEST_SKIP() << "the unprivileged user cannot run the program here";
+        }
+        EXPECT_EQ(WEXITSTATUS(run.wait_status), 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(read_file(dir / "temp.wfn") == image);
+        struct stat status {};
+        ASSERT_EQ(stat((dir / "temp.wfn").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.mode);
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"font.001", "temp.wfn"}));
+    }
+}
+
+// Seven glyphs of 255 x 255: an image of 57,905 bytes, within the format,
+// built in a buffer that grows as it goes.
+byte_vector font_near_the_limit() {
+    sci_font_builder font;
+    for (int code = 0; code < 7; ++code) {
+        font.glyphs[static_cast<std::size_t>(code)] = {
+            255, 255, stepped_bytes(255 * 32, static_cast<unsigned>(code), 7)};
+    }
+    return font.build();
+}
+
+// Every code points at one 255 x 255 glyph: over a megabyte of image from a
+// file of 8 KB.
+byte_vector damaged_font_far_too_large() {
+    sci_font_builder font;
+    font.glyphs.resize(1);
+    font.glyphs[0] = {255, 255, stepped_bytes(255 * 32, 1, 3)};
+    byte_vector bytes = font.build();
+    for (std::size_t code = 1; code < 128; ++code) {
+        put_le16(bytes, sci_offsets_at + 2 * code, get_le16(bytes, sci_offsets_at));
+    }
+    return bytes;
+}
+
+// The address space limit, in steps of 16 KB from where the program starts
+// at all up to where the font's run ends as it does without a limit. On the
+// way memory runs out at every point of the conversion; each such run must
+// end with one message and status 1, the earlier temp.wfn kept. A font far too
+// large for the format is refused within the memory that converting a real
+// one takes: it is never built whole.
+TEST(faults, out_of_memory_is_reported_and_keeps_the_earlier_temp_wfn) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than any limit here allows";
+#endif
+    struct memory_case {
+        const char* name;
+        byte_vector font;
+        bool runs_out_while_converting; // the conversion itself needs the memory
+    };
+    const memory_case cases[] = {
+        {"font near the limit", font_near_the_limit(), true},
+        {"damaged font far too large", damaged_font_far_too_large(), false},
+    };
+    constexpr rlim_t step = 16 * 1024;
+    std::vector<rlim_t> enough;
+    for (const memory_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        write_file(dir / "font.001", c.font);
+        plain_run unlimited = run_plain(dir.path(), child_setup{});
+        ASSERT_TRUE(WIFEXITED(unlimited.wait_status));
+        std::error_code ignored;
+        fs::remove(dir / "temp.wfn", ignored);
+
+        // Where the program starts at all: its usage text ends with status 2.
+        child_setup usage;
+        usage.with_argument = false;
+        rlim_t limit = step * 64;
+        for (; limit < rlim_t{256} << 20; limit += step * 4) {
+            usage.address_space_limit = limit;
+            plain_run run = run_plain(dir.path(), usage);
+            if (WIFEXITED(run.wait_status) && WEXITSTATUS(run.wait_status) == 2) {
+                break;
+            }
+        }
+        int reported = 0;
+        for (limit -= step * 4; limit < rlim_t{256} << 20; limit += step) {
+            SCOPED_TRACE("address space limit " + std::to_string(limit / 1024) + " KB");
+            write_file(dir / "temp.wfn", earlier_temp_wfn());
+            child_setup setup;
+            setup.address_space_limit = limit;
+            plain_run run = run_plain(dir.path(), setup);
+            ASSERT_TRUE(WIFEXITED(run.wait_status))
+                << "ended by signal " << WTERMSIG(run.wait_status);
+            if (WEXITSTATUS(run.wait_status) == 127) {
+                continue; // the program did not start
+            }
+            EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"font.001", "temp.wfn"}));
+            if (run.wait_status == unlimited.wait_status && run.err == unlimited.err) {
+                break;
+            }
+            ASSERT_EQ(WEXITSTATUS(run.wait_status), 1) << run.err;
+            EXPECT_TRUE(read_file(dir / "temp.wfn") == earlier_temp_wfn());
+            if (!run.err.empty()) {
+                EXPECT_EQ(run.err, "glymmer: out of memory\n");
+                ++reported;
+            }
+        }
+        EXPECT_LT(limit, rlim_t{256} << 20) << "never ran as without a limit";
+        enough.push_back(limit);
+        if (c.runs_out_while_converting) {
+            EXPECT_GT(reported, 0) << "memory never ran out in the conversion";
+        }
+    }
+    EXPECT_LE(enough[1], enough[0]) << "refusing took more memory than converting";
 }
 
 } // namespace

@@ -112,12 +112,13 @@ int load_with_failing_read(const fs::path& font_path, const fs::path& out_path) 
         _exit(3);
     }
     close(out);
-    // The loader's fopen takes the lowest free descriptor: this one.
+    // The loader's open takes the lowest free descriptor: this one.
     int font_fd = open("/dev/null", O_RDONLY);
     close(font_fd);
     sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_read, 0, 3),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_read, 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pread64, 0, 3),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, std::uint32_t(font_fd), 0, 1),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),

@@ -200,3 +200,49 @@ TEST(font_sheet, stops_when_the_next_row_would_begin_at_y_190) {
         EXPECT_EQ(first_difference(got, model_sheet(font, "This is TALL.")), "");
     }
 }
+
+// Between this run's conversion and its sheet, another run in the same
+// directory may rename its own temp.wfn over this one, or a clean-up may
+// remove it; the sheet still shows the font this run converted.
+TEST(font_sheet, shows_the_font_this_run_converted_whatever_became_of_temp_wfn) {
+    struct interference_case {
+        const char* name;
+        bool replaced; // else removed
+    };
+    const interference_case cases[] = {{"replaced by another run's font", true},
+                                       {"removed", false}};
+    sci_font_builder own;
+    model_font other;
+    for (int code = 0; code < 128; ++code) {
+        int width = code % 11 + 2;
+        own.glyphs[static_cast<std::size_t>(code)] = {
+            width, 9, stepped_bytes(9 * static_cast<std::size_t>((width + 7) / 8), code, 5)};
+        other[static_cast<std::size_t>(code)] = patterned_glyph(code, 7, 12);
+    }
+    byte_vector own_bytes = own.build();
+    std::string problem;
+    model_font own_model = read_sci_model(own_bytes, problem);
+    ASSERT_EQ(problem, "");
+    const byte_vector wanted = model_sheet(own_model, sheet_title("own.fnt"));
+    ASSERT_NE(wanted, model_sheet(other, sheet_title("own.fnt")));
+
+    for (const interference_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        write_file(dir / "own.fnt", own_bytes);
+        write_file(dir / "other.wfn", build_wgt_file(other));
+        std::string argument = "own.fnt";
+        byte_vector frame = run_headless_in(dir.path(), [&] {
+            ASSERT_EQ(check_sci_font("own.fnt"), sci_font_ok);
+            ASSERT_EQ(convert_sci_font().status, wgt_write_ok);
+            close_sci_font();
+            if (c.replaced) {
+                std::filesystem::rename(dir / "other.wfn", dir / "temp.wfn");
+            } else {
+                std::filesystem::remove(dir / "temp.wfn");
+            }
+            show_font_sheet(argument.data());
+        });
+        EXPECT_TRUE(frame == wanted) << "the sheet shows another font";
+    }
+}

@@ -13,6 +13,9 @@
 // looked up, against the length kept beside the bytes.
 #include "textgfx/font_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -33,20 +36,11 @@ bool lies_inside(const font_image* font, std::size_t offset, std::size_t count) 
 
 } // namespace
 
-const font_image* load_font_file(const char* file_name) {
-    std::FILE* file = std::fopen(file_name, "rb");
-    if (file == nullptr) {
-        return nullptr;
-    }
-    // The length is the position of the end. It is taken as a signed count so
-    // that a stream that cannot seek (-1) is turned away with the empty file.
-    long length = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        length = std::ftell(file);
-    }
-    if (length < 1 || length > static_cast<long>(font_file_max_bytes) ||
-        std::fseek(file, 0, SEEK_SET) != 0) {
-        std::fclose(file);
+const font_image* load_font_descriptor(int descriptor) {
+    // The length is the position of the end; a descriptor that cannot seek
+    // (-1) is turned away with the empty file.
+    off_t length = lseek(descriptor, 0, SEEK_END);
+    if (length < 1 || length > static_cast<off_t>(font_file_max_bytes)) {
         return nullptr;
     }
     std::size_t size = static_cast<std::size_t>(length);
@@ -54,21 +48,30 @@ const font_image* load_font_file(const char* file_name) {
     // one free and costs one allocation, as a font loaded whole should.
     void* block = std::malloc(sizeof(font_image) + size);
     if (block == nullptr) {
-        std::fclose(file);
         return nullptr;
     }
     auto* bytes = static_cast<std::uint8_t*>(block) + sizeof(font_image);
-    if (std::fread(bytes, size, 1, file) != 1) {
+    // Read from the start whatever the descriptor's position, in one call.
+    if (pread(descriptor, bytes, size, 0) != length) {
         // A font that changed under the loader is not guessed at: the run
         // ends while the display is still in text mode, so this can be read.
         std::free(block);
         std::printf("Read Failed.\n");
         std::exit(1);
     }
-    std::fclose(file);
     auto* font = static_cast<font_image*>(block);
     font->length = size;
     font->bytes = bytes;
+    return font;
+}
+
+const font_image* load_font_file(const char* file_name) {
+    int descriptor = open(file_name, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return nullptr;
+    }
+    const font_image* font = load_font_descriptor(descriptor);
+    close(descriptor);
     return font;
 }
 

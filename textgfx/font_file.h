@@ -18,6 +18,10 @@ inline constexpr std::size_t font_file_max_bytes = 65532;
 // short prints "Read Failed.\n" and ends the program with status 1.
 const font_image* load_font_file(const char* file_name);
 
+// The same for a file that is already open, read from its start whatever its
+// position; the descriptor stays open.
+const font_image* load_font_descriptor(int descriptor);
+
 // The program keeps its one font until it ends; tests and fuzzers that load
 // many give them back with this.
 void free_font_image(const font_image* font);

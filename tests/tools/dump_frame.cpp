@@ -9,8 +9,8 @@
 
 #include "driver/glymmer.h"
 #include "textgfx/display.h"
-#include "textgfx/screen.h"
 #include "textgfx/display/vga_palette.h"
+#include "textgfx/screen.h"
 
 namespace {
 

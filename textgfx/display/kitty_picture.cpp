@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "textgfx/display/escape_text.h"
 #include "textgfx/display/vga_palette.h"
 #include "textgfx/screen.h"
 
@@ -37,10 +38,6 @@ void append_base64(std::string& out, const unsigned char* bytes, std::size_t cou
         out += rest == 2 ? base64_digits[(group >> 6) & 63] : '=';
         out += '=';
     }
-}
-
-void append_cursor_move(std::string& out, int row, int column) {
-    out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
 
 } // namespace
@@ -91,10 +88,17 @@ void append_kitty_picture(std::string& out, const std::uint8_t* frame, const pix
         bool last = at + kitty_chunk_bytes >= encoded.size();
         out += "\x1b_G";
         if (at == 0) {
-            out += "a=T,f=24,o=z,q=2,C=1,i=" + std::to_string(kitty_picture_id) +
-                   ",s=" + std::to_string(layout.width) + ",v=" + std::to_string(layout.height) +
-                   ",X=" + std::to_string(layout.x_in_cell) +
-                   ",Y=" + std::to_string(layout.y_in_cell) + ",";
+            out += "a=T,f=24,o=z,q=2,C=1,i=";
+            append_number(out, kitty_picture_id);
+            out += ",s=";
+            append_number(out, layout.width);
+            out += ",v=";
+            append_number(out, layout.height);
+            out += ",X=";
+            append_number(out, layout.x_in_cell);
+            out += ",Y=";
+            append_number(out, layout.y_in_cell);
+            out += ',';
         }
         out += last ? "m=0;" : "m=1;";
         out.append(encoded, at, kitty_chunk_bytes);
@@ -103,5 +107,7 @@ void append_kitty_picture(std::string& out, const std::uint8_t* frame, const pix
 }
 
 void append_kitty_removal(std::string& out) {
-    out += "\x1b_Ga=d,d=I,q=2,i=" + std::to_string(kitty_picture_id) + "\x1b\\";
+    out += "\x1b_Ga=d,d=I,q=2,i=";
+    append_number(out, kitty_picture_id);
+    out += "\x1b\\";
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "textgfx/display/escape_text.h"
 #include "textgfx/display/vga_palette.h"
 #include "textgfx/screen.h"
 
@@ -21,7 +22,7 @@ int percent_of(std::uint8_t channel) {
 void append_run(std::string& out, char sixel, int count) {
     if (count >= shortest_counted_run) {
         out += '!';
-        out += std::to_string(count);
+        append_number(out, count);
         out += sixel;
     } else {
         out.append(static_cast<std::size_t>(count), sixel);
@@ -67,13 +68,21 @@ void append_sixel_picture(std::string& out, const std::uint8_t* frame, const pix
         }
     }
 
-    out += "\x1b[" + std::to_string(layout.row + 1) + ";" + std::to_string(layout.column + 1) + "H";
-    out += "\x1bP9;1q\"1;1;" + std::to_string(width) + ";" + std::to_string(height);
+    append_cursor_move(out, layout.row, layout.column);
+    out += "\x1bP9;1q\"1;1;";
+    append_number(out, width);
+    out += ';';
+    append_number(out, height);
     for (std::size_t r = 0; r < indices.size(); ++r) {
         rgb_color color = vga_palette_color(indices[r]);
-        out += "#" + std::to_string(r) + ";2;" + std::to_string(percent_of(color.red)) + ";" +
-               std::to_string(percent_of(color.green)) + ";" +
-               std::to_string(percent_of(color.blue));
+        out += '#';
+        append_number(out, static_cast<int>(r));
+        out += ";2;";
+        append_number(out, percent_of(color.red));
+        out += ';';
+        append_number(out, percent_of(color.green));
+        out += ';';
+        append_number(out, percent_of(color.blue));
     }
 
     std::vector<int> columns(static_cast<std::size_t>(width));
@@ -110,7 +119,8 @@ void append_sixel_picture(std::string& out, const std::uint8_t* frame, const pix
                 out += '$';
             }
             first_pass = false;
-            out += "#" + std::to_string(r);
+            out += '#';
+            append_number(out, static_cast<int>(r));
             append_pass(out, bits.data() + r * static_cast<std::size_t>(width), width);
         }
     }

@@ -27,6 +27,7 @@
 
 #include "textgfx/display/backends.h"
 #include "textgfx/display/braille_picture.h"
+#include "textgfx/display/escape_text.h"
 #include "textgfx/display/kitty_picture.h"
 #include "textgfx/display/pixel_layout.h"
 #include "textgfx/display/sixel_picture.h"
@@ -289,15 +290,22 @@ pixel_terminal pixel_terminal_of(const window_size& size) {
 // the picture exactly.
 void append_size_hint(std::string& out, int row, const window_size& size, int needed_columns,
                       int needed_rows) {
-    std::string hint = "Exact picture from " + std::to_string(needed_columns) + "x" +
-                       std::to_string(needed_rows) + " cells; this terminal has " +
-                       std::to_string(size.columns) + "x" + std::to_string(size.rows) + ".";
+    std::string hint = "Exact picture from ";
+    append_number(hint, needed_columns);
+    hint += 'x';
+    append_number(hint, needed_rows);
+    hint += " cells; this terminal has ";
+    append_number(hint, size.columns);
+    hint += 'x';
+    append_number(hint, size.rows);
+    hint += '.';
     auto width = static_cast<std::size_t>(size.columns);
     if (hint.size() > width) {
         hint.resize(width);
     }
     int column = static_cast<int>((width - hint.size()) / 2);
-    out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H" + hint;
+    append_cursor_move(out, row, column);
+    out += hint;
 }
 
 // The braille picture; below its exact size the bottom line is kept for the

@@ -4,6 +4,8 @@
 // answer.
 #include "textgfx/display/terminal_query.h"
 
+#include "textgfx/display/escape_text.h"
+
 namespace {
 
 constexpr std::uint8_t escape = 0x1b;
@@ -118,7 +120,8 @@ bool take_csi_answer(const csi_numbers& numbers, terminal_answers* into) {
 
 // The control keys of a kitty answer, "k=v,k=v", must name the query's image.
 bool names_query_image(const std::uint8_t* keys, std::size_t count) {
-    std::string wanted = "i=" + std::to_string(kitty_query_id);
+    std::string wanted = "i=";
+    append_number(wanted, kitty_query_id);
     std::size_t start = 0;
     for (std::size_t i = 0; i <= count; ++i) {
         if (i == count || keys[i] == ',') {
@@ -184,10 +187,6 @@ scanned scan_answer(const std::uint8_t* bytes, std::size_t count, terminal_answe
         return bytes[2] == 'G' ? scan_kitty(bytes, count, into) : not_answer();
     }
     return not_answer();
-}
-
-void append_number(std::string& out, int value) {
-    out += std::to_string(value);
 }
 
 } // namespace

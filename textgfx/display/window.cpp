@@ -17,9 +17,9 @@
 
 #include "textgfx/display/backends.h"
 #include "textgfx/display/dos_keys.h"
-#include "textgfx/screen.h"
 #include "textgfx/display/vga_palette.h"
 #include "textgfx/display/window_fit.h"
+#include "textgfx/screen.h"
 
 namespace {
 
