@@ -7,7 +7,9 @@ SAMPLE ?= samples/sample.fnt
 
 # What building and testing need from Debian.
 BUILD_PACKAGES = cmake ninja-build g++ libgtest-dev libsdl2-dev zlib1g-dev
-TEST_PACKAGES = xvfb xauth xdotool imagemagick tmux
+# kitty finds OpenGL at run time, so Mesa's software renderer is named here.
+TEST_PACKAGES = xvfb xauth xdotool imagemagick tmux kitty xterm libgl1 libgl1-mesa-dri \
+                fonts-dejavu-core
 
 .PHONY: all deps test-deps configure build run test bench clean
 

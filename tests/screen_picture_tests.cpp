@@ -1,17 +1,23 @@
 // The screenshot checker of the terminal pixel tests, on screenshots built in
 // code: it must take the sheet drawn as the terminal screen promises, and
 // refuse one misplaced, misscaled, stretched, stacked or shown with the cursor.
+// The screenshots are as the terminals give them: the window in the terminal's
+// background, the text area cleared in its black, which the scripts set apart
+// from every VGA colour, and the picture on it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tools/screen_picture.h"
 
 namespace {
 
 const rgb_color background{0x12, 0x34, 0x56};
-const rgb_color cursor{0xff, 0x80, 0x00};
+const rgb_color cleared{0x0c, 0x1c, 0x2c};
+const rgb_color cursor{0xff, 0x40, 0xc8};
+const std::vector<rgb_color> blank{background, cleared};
 
 void put_pixel(rgb_image& image, int x, int y, rgb_color color) {
     std::size_t at = 3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
@@ -73,6 +79,13 @@ void fill_rect(rgb_image& screen, pixel_rect rect, rgb_color color) {
     }
 }
 
+// A screenshot of 1100x760 in the terminal's background with `area` cleared.
+rgb_image make_screen(pixel_rect area) {
+    rgb_image screen = make_image(1100, 760, background);
+    fill_rect(screen, area, cleared);
+    return screen;
+}
+
 // A text area of 900x702 (100 cells of 9 by 39 of 18, less the bottom line):
 // the picture fills its width at 900x675, 13 pixels from the top and 14 from
 // the bottom.
@@ -92,7 +105,8 @@ TEST(screen_picture, takes_the_sheet_as_promised_and_refuses_every_fault) {
         pixel_rect left_over; // an earlier picture drawn first, when wide
         pixel_rect cursor_block;
         bool ok;
-        const char* reason; // part of the verdict's reason
+        const char* reason;            // part of the verdict's reason
+        bool area_not_cleared = false; // the area left in the background
     };
     const picture_case cases[] = {
         {"exact at 2.8125 times", wide_area, wide_picture, 0, 0, {}, {}, true, "64000 of 64000"},
@@ -126,6 +140,25 @@ TEST(screen_picture, takes_the_sheet_as_promised_and_refuses_every_fault) {
         {"limited by the height",
          {0, 0, 1080, 522},
          {192, 0, 696, 522},
+         0,
+         0,
+         {},
+         {},
+         true,
+         "64000 of 64000"},
+        {"the area not cleared",
+         wide_area,
+         wide_picture,
+         0,
+         0,
+         {},
+         {},
+         true,
+         "64000 of 64000",
+         true},
+        {"width rounded down to whole rows",
+         {0, 0, 903, 702},
+         {1, 13, 900, 675},
          0,
          0,
          {},
@@ -192,7 +225,8 @@ TEST(screen_picture, takes_the_sheet_as_promised_and_refuses_every_fault) {
     };
     for (const picture_case& c : cases) {
         SCOPED_TRACE(c.name);
-        rgb_image screen = make_image(1100, 760, background);
+        rgb_image screen =
+            c.area_not_cleared ? make_image(1100, 760, background) : make_screen(c.area);
         if (c.left_over.width != 0) {
             draw_frame(screen, frame, c.left_over);
         }
@@ -200,7 +234,7 @@ TEST(screen_picture, takes_the_sheet_as_promised_and_refuses_every_fault) {
         if (c.cursor_block.width != 0) {
             fill_rect(screen, c.cursor_block, cursor);
         }
-        picture_verdict verdict = check_shown_picture(screen, frame, c.area, background, cursor);
+        picture_verdict verdict = check_shown_picture(screen, frame, c.area, blank, cursor);
         EXPECT_EQ(verdict.ok, c.ok) << verdict.reason;
         EXPECT_NE(verdict.reason.find(c.reason), std::string::npos) << verdict.reason;
     }
@@ -208,26 +242,25 @@ TEST(screen_picture, takes_the_sheet_as_promised_and_refuses_every_fault) {
 
 TEST(screen_picture, counts_each_wrong_source_pixel_once) {
     const rgb_image frame = make_frame();
-    rgb_image screen = make_image(1100, 760, background);
+    rgb_image screen = make_screen(wide_area);
     draw_frame(screen, frame, wide_picture);
     // Source pixel (100, 50) covers columns 281 to 283 and rows 181 to 184 of
     // the picture (2.8125 and 3.375 screen pixels a source pixel); only its
     // middle is looked at, and it counts once.
     fill_rect(screen, {281, 13 + 168, 3, 4}, vga_palette_color(15));
-    picture_verdict verdict = check_shown_picture(screen, frame, wide_area, background, cursor);
+    picture_verdict verdict = check_shown_picture(screen, frame, wide_area, blank, cursor);
     EXPECT_FALSE(verdict.ok);
     EXPECT_EQ(verdict.wrong_pixels, 1) << verdict.reason;
     EXPECT_NE(verdict.reason.find("pixel (100, 50)"), std::string::npos) << verdict.reason;
 }
 
 TEST(screen_picture, refuses_a_frame_of_one_colour_and_an_empty_area) {
-    rgb_image screen = make_image(1100, 760, background);
+    rgb_image screen = make_screen(wide_area);
     picture_verdict blank_frame = check_shown_picture(
-        screen, make_image(320, 200, vga_palette_color(0)), wide_area, background, cursor);
+        screen, make_image(320, 200, vga_palette_color(0)), wide_area, blank, cursor);
     EXPECT_FALSE(blank_frame.ok);
     EXPECT_NE(blank_frame.reason.find("one colour"), std::string::npos) << blank_frame.reason;
-    picture_verdict nothing =
-        check_shown_picture(screen, make_frame(), wide_area, background, cursor);
+    picture_verdict nothing = check_shown_picture(screen, make_frame(), wide_area, blank, cursor);
     EXPECT_FALSE(nothing.ok);
     EXPECT_NE(nothing.reason.find("no picture"), std::string::npos) << nothing.reason;
 }
@@ -254,7 +287,7 @@ TEST(screen_picture, cleared_area_needs_the_background_and_a_cursor) {
         if (c.cursor_shown) {
             fill_rect(screen, {0, 18, 9, 18}, cursor);
         }
-        picture_verdict verdict = check_cleared_area(screen, {0, 18, 900, 702}, background, cursor);
+        picture_verdict verdict = check_cleared_area(screen, {0, 18, 900, 702}, blank, cursor);
         EXPECT_EQ(verdict.ok, c.ok) << verdict.reason;
     }
 }
@@ -279,4 +312,42 @@ TEST(screen_picture, reads_what_the_scripts_give) {
     EXPECT_EQ(color.green, 0x34);
     EXPECT_FALSE(parse_color("123456", color));
     EXPECT_FALSE(parse_color("#12345", color));
+
+    std::vector<rgb_color> colors;
+    EXPECT_TRUE(parse_colors("#123456,#0c1c2c", colors));
+    ASSERT_EQ(colors.size(), 2u);
+    EXPECT_EQ(colors[1].blue, 0x2c);
+    EXPECT_TRUE(parse_colors("#123456", colors));
+    EXPECT_EQ(colors.size(), 1u);
+    EXPECT_FALSE(parse_colors("#123456,", colors));
+    EXPECT_FALSE(parse_colors("#123456;#0c1c2c", colors));
+}
+
+// A terminal colour that a VGA colour comes near would let the checks take
+// the terminal for the picture or the picture for the terminal.
+TEST(screen_picture, refuses_terminal_colours_the_picture_may_show) {
+    const rgb_image frame = make_frame();
+    rgb_image screen = make_screen(wide_area);
+    draw_frame(screen, frame, wide_picture);
+    const rgb_color vga_orange_off_by_three{0xff, 0x80, 0x00};
+    const rgb_color vga_black{0, 0, 0};
+    struct colors_case {
+        const char* name;
+        std::vector<rgb_color> blank;
+        rgb_color cursor;
+    };
+    const colors_case cases[] = {
+        {"a cursor near a VGA colour", blank, vga_orange_off_by_three},
+        {"the text area cleared in VGA black", {background, vga_black}, cursor},
+    };
+    for (const colors_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const picture_verdict& verdict :
+             {check_shown_picture(screen, frame, wide_area, c.blank, c.cursor),
+              check_cleared_area(screen, wide_area, c.blank, c.cursor)}) {
+            EXPECT_FALSE(verdict.ok);
+            EXPECT_NE(verdict.reason.find("too near VGA colour"), std::string::npos)
+                << verdict.reason;
+        }
+    }
 }

@@ -19,6 +19,29 @@ bool same_color(rgb_color a, rgb_color b) {
     return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
 
+bool is_blank(rgb_color color, const std::vector<rgb_color>& blank) {
+    return std::any_of(blank.begin(), blank.end(),
+                       [color](rgb_color candidate) { return same_color(color, candidate); });
+}
+
+// How near a colour of the scripts' may come to a VGA colour: sixel gives
+// colours in percent, so a shown VGA colour may be off by about 1.3 a channel.
+constexpr int least_distance_to_vga = 8;
+
+// The VGA colour that comes nearest to `color` in every channel at once, when
+// it is no more than least_distance_to_vga away in each; -1 when none is.
+int vga_color_near(rgb_color color) {
+    for (int index = 0; index < vga_palette_colors; ++index) {
+        rgb_color vga = vga_palette_color(static_cast<std::uint8_t>(index));
+        if (std::abs(vga.red - color.red) <= least_distance_to_vga &&
+            std::abs(vga.green - color.green) <= least_distance_to_vga &&
+            std::abs(vga.blue - color.blue) <= least_distance_to_vga) {
+            return index;
+        }
+    }
+    return -1;
+}
+
 int squared_distance(rgb_color a, rgb_color b) {
     int red = a.red - b.red;
     int green = a.green - b.green;
@@ -79,16 +102,17 @@ bool has_two_colors(const rgb_image& image) {
     return false;
 }
 
-// The smallest rectangle holding every pixel of `area` that is not the
-// background; width 0 when there is none.
-pixel_rect find_non_background(const rgb_image& screen, pixel_rect area, rgb_color background) {
+// The smallest rectangle holding every pixel of `area` that is not blank;
+// width 0 when there is none.
+pixel_rect find_non_blank(const rgb_image& screen, pixel_rect area,
+                          const std::vector<rgb_color>& blank) {
     int left = area.x + area.width;
     int right = area.x - 1;
     int top = area.y + area.height;
     int bottom = area.y - 1;
     for (int y = area.y; y < area.y + area.height; ++y) {
         for (int x = area.x; x < area.x + area.width; ++x) {
-            if (!same_color(pixel_at(screen, x, y), background)) {
+            if (!is_blank(pixel_at(screen, x, y), blank)) {
                 left = std::min(left, x);
                 right = std::max(right, x);
                 top = std::min(top, y);
@@ -102,13 +126,14 @@ pixel_rect find_non_background(const rgb_image& screen, pixel_rect area, rgb_col
     return {left, top, right - left + 1, bottom - top + 1};
 }
 
-// A picture is one solid rectangle: a background pixel inside it means two
+// A picture is one solid rectangle: a blank pixel inside it means two
 // pictures, or one with a piece missing.
-int count_background_inside(const rgb_image& screen, pixel_rect picture, rgb_color background) {
+int count_blank_inside(const rgb_image& screen, pixel_rect picture,
+                       const std::vector<rgb_color>& blank) {
     int count = 0;
     for (int y = picture.y; y < picture.y + picture.height; ++y) {
         for (int x = picture.x; x < picture.x + picture.width; ++x) {
-            count += same_color(pixel_at(screen, x, y), background);
+            count += is_blank(pixel_at(screen, x, y), blank);
         }
     }
     return count;
@@ -125,8 +150,9 @@ int count_color_outside(const rgb_image& screen, pixel_rect picture, rgb_color c
 }
 
 // What the place and size must be, checked as properties rather than worked
-// out: 4:3 up to the rounding of one pixel row, no room for a larger picture,
-// equal margins up to an odd pixel. Empty when they hold.
+// out: 4:3 up to the rounding of one pixel row, no room for the next larger
+// picture of whole rows at 4:3 (4 pixels wider, 3 higher), equal margins up
+// to an odd pixel. Empty when they hold.
 std::string check_geometry(pixel_rect picture, pixel_rect area) {
     std::string size = describe_rect(picture) + " in the area " + describe_rect(area);
     if (std::abs(4 * picture.height - 3 * picture.width) >= 4) {
@@ -135,7 +161,7 @@ std::string check_geometry(pixel_rect picture, pixel_rect area) {
     if (picture.width < exact_width || picture.height < exact_height) {
         return "the picture " + size + " is smaller than 320x240, so it cannot be exact";
     }
-    if (area.width - picture.width > 1 && area.height - picture.height > 1) {
+    if (area.width - picture.width >= 4 && area.height - picture.height >= 3) {
         return "the picture " + size + " leaves room to be larger";
     }
     int left = picture.x - area.x;
@@ -156,6 +182,25 @@ int span_middle(int index, int count, int size) {
     int first = index * size / count;
     int last = (index + 1) * size / count - 1;
     return (first + last) / 2;
+}
+
+// The colours of the empty terminal and of its cursor must not be ones the
+// picture may show, or the picture could not be told from the terminal.
+std::string check_terminal_colors(const std::vector<rgb_color>& blank, rgb_color cursor) {
+    std::vector<rgb_color> colors = blank;
+    colors.push_back(cursor);
+    for (rgb_color color : colors) {
+        int near = vga_color_near(color);
+        if (near >= 0) {
+            char line[120];
+            std::snprintf(line, sizeof line,
+                          "the terminal colour #%02x%02x%02x is too near VGA colour %d, which the "
+                          "picture may show",
+                          color.red, color.green, color.blue, near);
+            return line;
+        }
+    }
+    return "";
 }
 
 } // namespace
@@ -202,6 +247,24 @@ bool parse_color(const std::string& text, rgb_color& color) {
     return true;
 }
 
+bool parse_colors(const std::string& text, std::vector<rgb_color>& colors) {
+    colors.clear();
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t comma = text.find(',', start);
+        std::size_t end = comma == std::string::npos ? text.size() : comma;
+        rgb_color color{};
+        if (!parse_color(text.substr(start, end - start), color)) {
+            return false;
+        }
+        colors.push_back(color);
+        if (comma == std::string::npos) {
+            return true;
+        }
+        start = comma + 1;
+    }
+}
+
 rgb_color pixel_at(const rgb_image& image, int x, int y) {
     std::size_t at = 3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
                           static_cast<std::size_t>(x));
@@ -209,7 +272,12 @@ rgb_color pixel_at(const rgb_image& image, int x, int y) {
 }
 
 picture_verdict check_shown_picture(const rgb_image& screen, const rgb_image& frame,
-                                    pixel_rect area, rgb_color background, rgb_color cursor) {
+                                    pixel_rect area, const std::vector<rgb_color>& blank,
+                                    rgb_color cursor) {
+    std::string wrong_colors = check_terminal_colors(blank, cursor);
+    if (!wrong_colors.empty()) {
+        return refuse(wrong_colors);
+    }
     if (frame.width != frame_width || frame.height != frame_height) {
         return refuse("the frame is not 320x200");
     }
@@ -219,15 +287,15 @@ picture_verdict check_shown_picture(const rgb_image& screen, const rgb_image& fr
     if (!inside_image(screen, area)) {
         return refuse("the area " + describe_rect(area) + " is not inside the screenshot");
     }
-    pixel_rect picture = find_non_background(screen, area, background);
+    pixel_rect picture = find_non_blank(screen, area, blank);
     if (picture.width == 0) {
-        return refuse("no picture: the area holds only the background");
+        return refuse("no picture: the area holds only the empty terminal's colours");
     }
-    int holes = count_background_inside(screen, picture, background);
+    int holes = count_blank_inside(screen, picture, blank);
     if (holes != 0) {
-        return refuse("what differs from the background, " + describe_rect(picture) +
+        return refuse("what differs from the empty terminal, " + describe_rect(picture) +
                           ", is no solid picture: " + std::to_string(holes) +
-                          " background pixels inside it",
+                          " pixels of the empty terminal's colours inside it",
                       picture);
     }
     std::string wrong_geometry = check_geometry(picture, area);
@@ -267,8 +335,12 @@ picture_verdict check_shown_picture(const rgb_image& screen, const rgb_image& fr
     return verdict;
 }
 
-picture_verdict check_cleared_area(const rgb_image& screen, pixel_rect area, rgb_color background,
-                                   rgb_color cursor) {
+picture_verdict check_cleared_area(const rgb_image& screen, pixel_rect area,
+                                   const std::vector<rgb_color>& blank, rgb_color cursor) {
+    std::string wrong_colors = check_terminal_colors(blank, cursor);
+    if (!wrong_colors.empty()) {
+        return refuse(wrong_colors);
+    }
     if (!inside_image(screen, area)) {
         return refuse("the area " + describe_rect(area) + " is not inside the screenshot");
     }
@@ -278,12 +350,13 @@ picture_verdict check_cleared_area(const rgb_image& screen, pixel_rect area, rgb
         for (int x = area.x; x < area.x + area.width; ++x) {
             rgb_color color = pixel_at(screen, x, y);
             cursor_pixels += same_color(color, cursor);
-            other_pixels += !same_color(color, cursor) && !same_color(color, background);
+            other_pixels += !same_color(color, cursor) && !is_blank(color, blank);
         }
     }
     if (other_pixels != 0) {
         return refuse(std::to_string(other_pixels) +
-                      " pixels of the area are neither the background nor the cursor: something "
+                      " pixels of the area are neither the empty terminal's colours nor the "
+                      "cursor: something "
                       "is left on the screen");
     }
     if (cursor_pixels == 0) {
@@ -291,7 +364,7 @@ picture_verdict check_cleared_area(const rgb_image& screen, pixel_rect area, rgb
     }
     picture_verdict verdict;
     verdict.ok = true;
-    verdict.reason = "the area holds only the background and the cursor (" +
+    verdict.reason = "the area holds only the empty terminal's colours and the cursor (" +
                      std::to_string(cursor_pixels) + " pixels)";
     return verdict;
 }

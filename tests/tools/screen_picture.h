@@ -2,11 +2,14 @@
 // pixels (kitty graphics or sixel), written apart from the program's layout
 // code so that the end-to-end tests check it rather than repeat it.
 //
-// The terminal runs on a background colour that no VGA colour matches, so the
-// picture is the one rectangle of other colours on it. Its place and size come
-// from the screenshot alone; the checks then ask of them what the terminal
-// screen promises: 4:3, as large as the text area allows, centred in it, and
-// every source pixel back at the centre of the rectangle it covers.
+// The terminal runs with colours no VGA colour comes near: its background, and
+// the colour it clears the screen in (the program clears in the terminal's
+// black, colour 0, which the scripts set apart from the picture's black). So
+// the picture is the one rectangle of other colours in the text area. Its
+// place and size come from the screenshot alone; the checks then ask of them
+// what the terminal screen promises: 4:3, as large as the text area allows,
+// centred in it, and every source pixel back at the centre of the rectangle it
+// covers.
 #pragma once
 
 #include <cstdint>
@@ -45,16 +48,20 @@ bool parse_rect(const std::string& text, pixel_rect& rect);
 // "#rrggbb".
 bool parse_color(const std::string& text, rgb_color& color);
 
+// "#rrggbb,#rrggbb,...": one colour or more.
+bool parse_colors(const std::string& text, std::vector<rgb_color>& colors);
+
 rgb_color pixel_at(const rgb_image& image, int x, int y);
 
 // The sheet shown in `area` (the terminal's text area less its bottom line,
 // in screenshot coordinates) must equal `frame` (320x200) pixel for pixel,
-// with nothing but `background` around it in the area and no pixel of the
-// cursor's colour anywhere outside the picture.
+// with nothing but the `blank` colours (the empty terminal's) around it in the
+// area and no pixel of the cursor's colour anywhere outside the picture.
 picture_verdict check_shown_picture(const rgb_image& screen, const rgb_image& frame,
-                                    pixel_rect area, rgb_color background, rgb_color cursor);
+                                    pixel_rect area, const std::vector<rgb_color>& blank,
+                                    rgb_color cursor);
 
-// After the run: `area` holds only the background and a cursor drawn in
+// After the run: `area` holds only the `blank` colours and a cursor drawn in
 // `cursor`, so no picture is left and the cursor shows again.
-picture_verdict check_cleared_area(const rgb_image& screen, pixel_rect area, rgb_color background,
-                                   rgb_color cursor);
+picture_verdict check_cleared_area(const rgb_image& screen, pixel_rect area,
+                                   const std::vector<rgb_color>& blank, rgb_color cursor);
