@@ -60,6 +60,8 @@ TEST(terminal_query, answers_are_read_strictly) {
          0, 0, 0, 10, 20, true},
         {"kitty's answer cut by garbage, then the attributes", "\x1b_Gi=31;OK\x1bZ\x1b[?62;4c",
          true, false, true, 0, 0, 0, 0, 0, 0, true},
+        {"a bare error code is not OK", "\x1b_Gi=31;E:\x1b\\\x1b[?62;c", true, false, false, 0, 0,
+         0, 0, 0, 0, false},
     };
     for (const answer_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,6 +88,15 @@ TEST(terminal_query, every_cut_of_real_answers_gives_part_of_the_whole) {
             EXPECT_FALSE(got.attributes_seen);
             EXPECT_FALSE(got.stray_bytes);
             EXPECT_FALSE(got.sixel);
+            // What was cut off is the start of an answer, and the rest of
+            // the bytes complete it.
+            std::size_t start = cut - got.unfinished_bytes;
+            answer_match rest = match_terminal_answer(
+                reinterpret_cast<const std::uint8_t*>(whole.data()) + start, whole.size() - start);
+            EXPECT_EQ(rest.shape, answer_complete);
+            if (got.unfinished_bytes == 0) {
+                EXPECT_TRUE(cut == 0 || whole[cut] == '\x1b') << "cut inside an answer";
+            }
         }
     }
 }
@@ -109,6 +120,13 @@ TEST(terminal_query, the_key_reader_tells_answers_from_keys) {
         {"a late size answer", "\x1b[6;20;9t", answer_complete, 9},
         {"half a late answer", "\x1b[?62;", answer_partial, 0},
         {"half a late kitty answer", "\x1b_Gi=31", answer_partial, 0},
+        {"half a late kitty message", "\x1b_Gi=31;O", answer_partial, 0},
+        {"half a late kitty error", "\x1b_Gi=31;EINVAL:bad si", answer_partial, 0},
+        {"a late kitty error", "\x1b_Gi=31;EINVAL:x\x1b\\", answer_complete, 18},
+        {"half a kitty answer, then a key", "\x1b_Gi=31;Oq", answer_not, 0},
+        {"a key among the kitty keys", "\x1b_Gi=31 ", answer_not, 0},
+        {"a kitty message no answer has", "\x1b_Gi=31;hello\x1b\\", answer_not, 0},
+        {"half the attributes, then a key", "\x1b[?62;q", answer_not, 0},
     };
     for (const match_case& c : cases) {
         SCOPED_TRACE(c.name);

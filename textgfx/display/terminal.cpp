@@ -3,7 +3,9 @@
 // key press ends the wait as the DOS direct console read did (no echo, Ctrl-C
 // read as code 3). The picture is real pixels where the terminal answers that
 // it takes kitty graphics or sixel images, and braille cells elsewhere;
-// GLYMMER_GRAPHICS=kitty|sixel|braille overrides the answers.
+// GLYMMER_GRAPHICS=kitty|sixel|braille overrides the answers. A terminal
+// whose TERM is unset, empty or "dumb" is not drawn on at all: not one escape
+// sequence goes to it, and the run is headless.
 //
 // The terminal must come back exactly as it was on every way out: the normal
 // close, SIGTERM, SIGHUP, SIGINT or SIGQUIT sent to the process, and a crash
@@ -84,6 +86,11 @@ int sixel_max_width = 0;
 int sixel_max_height = 0;
 // The query went unanswered within its deadline, so its answers may still come.
 bool answers_pending = false;
+// The start of an answer that the deadline cut off. The key reader joins it to
+// the bytes that come next, if they come soon enough to be its rest, so that
+// the rest is not taken for keys.
+std::string carried_answer;
+timespec carried_until;
 
 // What takes the picture off the screen on every way out; written before the
 // leave sequence, also by the signal handlers, so a plain buffer.
@@ -356,6 +363,20 @@ int milliseconds_since(const timespec& start) {
                             (now.tv_nsec - start.tv_nsec) / 1000000);
 }
 
+// Keeps the cut-off start of an answer for the key reader, for as long again
+// as the query's deadline.
+void carry_answer(const std::uint8_t* bytes, std::size_t count) {
+    carried_answer.assign(reinterpret_cast<const char*>(bytes), count);
+    clock_gettime(CLOCK_MONOTONIC, &carried_until);
+    carried_until.tv_nsec += answer_deadline_ms * 1000000L;
+    carried_until.tv_sec += carried_until.tv_nsec / 1000000000L;
+    carried_until.tv_nsec %= 1000000000L;
+}
+
+bool carried_answer_in_time() {
+    return !carried_answer.empty() && milliseconds_since(carried_until) <= 0;
+}
+
 // Sends the query and reads the answers until the device attributes reply or
 // the deadline. Raw mode is already on, so nothing of it is echoed; what
 // comes after the deadline the key reader drops.
@@ -393,6 +414,9 @@ terminal_answers ask_terminal(bool with_pixel_size) {
             break;
         }
     }
+    if (!answers.attributes_seen && answers.unfinished_bytes > 0) {
+        carry_answer(bytes + count - answers.unfinished_bytes, answers.unfinished_bytes);
+    }
     return answers;
 }
 
@@ -425,11 +449,17 @@ void choose_picture() {
     answered_cell_width = answered_cell_height = 0;
     sixel_max_width = sixel_max_height = 0;
     answers_pending = false;
+    carried_answer.clear();
     if (is_forced && forced == picture_braille) {
         return;
     }
     window_size size = query_size();
     bool ioctl_pixels = size.pixel_width > 0 && size.pixel_height > 0;
+    if (is_forced && ioctl_pixels) {
+        // Nothing left to ask: the picture is named and its size known.
+        shown_kind = forced;
+        return;
+    }
     terminal_answers answers = ask_terminal(!ioctl_pixels);
     answers_pending = !answers.attributes_seen;
     answered_cell_width = answers.cell_pixel_width;
@@ -491,12 +521,35 @@ void drain_resize_pipe() {
 // wait as an Escape key, so what starts like one gets a moment to complete.
 int read_key_skipping_answers() {
     std::uint8_t bytes[answer_buffer_bytes];
-    ssize_t got = read(key_fd, bytes, sizeof bytes);
+    std::size_t carried = 0;
+    if (carried_answer_in_time()) {
+        carried = carried_answer.size();
+        std::memcpy(bytes, carried_answer.data(), carried);
+    }
+    carried_answer.clear();
+    ssize_t got = read(key_fd, bytes + carried, sizeof bytes - carried);
     if (got <= 0) {
+        if (carried > 0) {
+            carried_answer.assign(reinterpret_cast<const char*>(bytes), carried);
+        }
         return got < 0 && (errno == EINTR || errno == EAGAIN) ? -2 : -1;
     }
-    auto count = static_cast<std::size_t>(got);
+    std::size_t count = carried + static_cast<std::size_t>(got);
     std::size_t at = 0;
+    if (carried > 0) {
+        answer_match match = match_terminal_answer(bytes, count);
+        if (match.shape == answer_partial) {
+            carried_answer.assign(reinterpret_cast<const char*>(bytes), count);
+            return -2;
+        }
+        if (match.shape == answer_complete &&
+            read_terminal_answers(bytes, match.length).attributes_seen) {
+            answers_pending = false;
+        }
+        // What does not complete the answer starts after it: the start was
+        // the terminal's, and what follows may be a key.
+        at = match.shape == answer_complete ? match.length : carried;
+    }
     while (at < count) {
         if (bytes[at] != 0x1b) {
             return bytes[at];
@@ -555,10 +608,17 @@ void discard_key_rest() {
     tcflush(key_fd, TCIFLUSH);
 }
 
+// A terminal that calls itself dumb, or does not say what it is, gets no
+// escape sequence at all.
+bool terminal_takes_escapes() {
+    const char* name = std::getenv("TERM");
+    return name != nullptr && name[0] != '\0' && std::strcmp(name, "dumb") != 0;
+}
+
 } // namespace
 
 bool terminal_open(const std::uint8_t* frame) {
-    if (terminal_active || !isatty(STDOUT_FILENO)) {
+    if (terminal_active || !isatty(STDOUT_FILENO) || !terminal_takes_escapes()) {
         return false;
     }
     if (!open_key_terminal()) {
@@ -638,6 +698,7 @@ void terminal_close() {
     discard_key_rest();
     put_terminal_back();
     set_terminal_image_removal(nullptr, 0);
+    carried_answer.clear();
     remove_handlers();
     close_resize_pipe();
     close_key_terminal();

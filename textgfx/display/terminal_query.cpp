@@ -135,34 +135,74 @@ bool names_query_image(const std::uint8_t* keys, std::size_t count) {
     return false;
 }
 
+bool is_key_byte(std::uint8_t byte) {
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+           (byte >= '0' && byte <= '9') || byte == '=' || byte == ',';
+}
+
+// A kitty answer's message is "OK" or an error: its code in capitals, a
+// colon, and a text. `whole` says the message has ended; otherwise the bytes
+// need only be the start of one.
+bool is_kitty_message(const std::uint8_t* message, std::size_t count, bool whole) {
+    if (count <= 2 && std::string(reinterpret_cast<const char*>(message), count) ==
+                          std::string("OK").substr(0, count)) {
+        return !whole || count == 2;
+    }
+    if (message[0] != 'E') {
+        return false;
+    }
+    std::size_t at = 1;
+    while (at < count && message[at] >= 'A' && message[at] <= 'Z') {
+        ++at;
+    }
+    if (at == count) {
+        return !whole;
+    }
+    if (message[at] != ':') {
+        return false;
+    }
+    for (++at; at < count; ++at) {
+        if (message[at] < 0x20 || message[at] > 0x7e) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // ESC _ G keys ; message ESC \ .
 scanned scan_kitty(const std::uint8_t* bytes, std::size_t count, terminal_answers* into) {
-    std::size_t end = 3;
-    while (end < count && bytes[end] != escape) {
-        if (end >= max_kitty_answer) {
+    std::size_t at = 3;
+    for (; at < count && bytes[at] != ';'; ++at) {
+        if (!is_key_byte(bytes[at]) || at >= max_kitty_answer) {
             return not_answer();
         }
-        ++end;
     }
-    if (end + 1 >= count) {
-        return end >= max_kitty_answer ? not_answer() : partial_answer();
+    if (at == count) {
+        return partial_answer();
     }
-    if (bytes[end + 1] != '\\') {
+    if (!names_query_image(bytes + 3, at - 3)) {
         return not_answer();
     }
-    std::size_t separator = 3;
-    while (separator < end && bytes[separator] != ';') {
-        ++separator;
+    std::size_t message = ++at;
+    for (; at < count && bytes[at] != escape; ++at) {
+        if (at >= max_kitty_answer) {
+            return not_answer();
+        }
     }
-    if (separator == end || !names_query_image(bytes + 3, separator - 3)) {
+    bool ended = at < count;
+    if (!is_kitty_message(bytes + message, at - message, ended)) {
         return not_answer();
     }
-    std::size_t message = separator + 1;
-    if (into != nullptr && end - message == 2 && bytes[message] == 'O' &&
-        bytes[message + 1] == 'K') {
+    if (at + 1 >= count) {
+        return partial_answer();
+    }
+    if (bytes[at + 1] != '\\') {
+        return not_answer();
+    }
+    if (into != nullptr && at - message == 2 && bytes[message] == 'O') {
         into->kitty = true;
     }
-    return {answer_complete, end + 2};
+    return {answer_complete, at + 2};
 }
 
 scanned scan_answer(const std::uint8_t* bytes, std::size_t count, terminal_answers* into) {
@@ -213,6 +253,7 @@ terminal_answers read_terminal_answers(const std::uint8_t* bytes, std::size_t co
         if (found.shape == answer_complete) {
             at += found.length;
         } else if (found.shape == answer_partial) {
+            answers.unfinished_bytes = count - at;
             break;
         } else {
             answers.stray_bytes = true;

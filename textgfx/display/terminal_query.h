@@ -42,6 +42,9 @@ struct terminal_answers {
     int cell_pixel_width = 0; // one cell, CSI 16 t
     int cell_pixel_height = 0;
     bool stray_bytes = false; // bytes that belong to no answer
+    // The length of an answer cut off at the end: its start, which the rest,
+    // still on its way, completes.
+    std::size_t unfinished_bytes = 0;
 };
 
 // Reads the answers in bytes[0, count). Bytes after the device attributes
