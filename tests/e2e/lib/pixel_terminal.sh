@@ -68,6 +68,17 @@ area_cleared() {
         "$terminal_background,$terminal_black" "$terminal_cursor" >"$case_dir/check.txt"
 }
 
+# Whether the emulator has drawn its window once: its bottom right corner
+# (away from the cursor) shows the terminal's background. Until then kitty,
+# on software OpenGL, is busy building its renderer and may answer later than
+# the program waits.
+terminal_drawn() {
+    local corner
+    corner=$(import -window root -crop "1x1+$((win_x + win_w - 1))+$((win_y + win_h - 1))" \
+        -depth 8 txt:- 2>/dev/null)
+    [[ ${corner,,} == *"$terminal_background"* ]]
+}
+
 # The text area less its bottom line for a window of this size: whole cells,
 # from the window's corner. Sets area.
 text_area_less_bottom() {
@@ -113,9 +124,8 @@ pixel_case() {
     start_xvfb "$case_dir" "${screen_size[@]}" || pixel_fail "[$name] Xvfb did not start"
 
     # The shell in the terminal notes the cell count and waits for the word
-    # to go, as a person types the command into a terminal already up (at
-    # its start an emulator may take longer to answer than the program
-    # waits). It runs glymmer with no display (else it would open a window),
+    # to go, as a person types the command into a terminal already up and
+    # drawn (see terminal_drawn). It runs glymmer with no display (else it would open a window),
     # notes its status and whatever the run left for the shell to read (for a
     # moment, raw), and then waits on the terminal so that what the run left
     # there stays in sight.
@@ -140,6 +150,7 @@ EOF
     [ "$shown_columns" = "$columns" ] && [ "$shown_rows" = "$rows" ] ||
         fail "$emulator has ${shown_columns}x$shown_rows cells, not ${columns}x$rows"
     read_geometry || fail "the $emulator window went away"
+    poll 20 terminal_drawn || fail "$emulator did not draw its window"
     : >"$case_dir/go"
     # Cells fill the window but for a few pixels the emulator may keep spare.
     cell_w=$((win_w / columns)) cell_h=$((win_h / rows))
