@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the end-to-end scripts of terminals that show real pixels (kitty
 # graphics, sixel). The script defines, before calling run_pixel_cases:
 #
@@ -87,7 +88,7 @@ text_area_less_bottom() {
 }
 
 read_geometry() {
-    local WINDOW X= Y= WIDTH= HEIGHT= SCREEN geometry
+    local WINDOW X='' Y='' WIDTH='' HEIGHT='' SCREEN geometry
     geometry=$(xdotool getwindowgeometry --shell "$window" 2>/dev/null) || return 1
     eval "$geometry"
     win_x=$X win_y=$Y win_w=$WIDTH win_h=$HEIGHT

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the end-to-end scripts that need an X server.
 #
 # start_xvfb DIR WIDTH HEIGHT: starts a private Xvfb server of WIDTHxHEIGHT
@@ -7,11 +8,11 @@
 # Servers started side by side may try the same number; the one that loses
 # the lock ends, and its caller moves on to the next number.
 start_xvfb() {
-    local dir=$1 width=$2 height=$3 cookie n tries i
+    local dir=$1 width=$2 height=$3 cookie n i
     cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
     export XAUTHORITY=$dir/Xauthority
     n=$((90 + RANDOM % 400))
-    for tries in $(seq 40); do
+    for _ in $(seq 40); do
         n=$((n + 1))
         if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then
             continue
