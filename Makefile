@@ -4,12 +4,13 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 SAMPLE ?= samples/sample.fnt
+FONT ?= $(SAMPLE)
 
-# What building and testing need from Debian.
-BUILD_PACKAGES = cmake ninja-build g++ libgtest-dev libsdl2-dev zlib1g-dev
-# kitty finds OpenGL at run time, so Mesa's software renderer is named here.
-TEST_PACKAGES = xvfb xauth xdotool imagemagick tmux kitty xterm libgl1 libgl1-mesa-dri \
-                fonts-dejavu-core
+# What building the program needs from Debian, and what the tests add. kitty
+# finds OpenGL at run time, so Mesa's software renderer is named here.
+BUILD_PACKAGES = cmake ninja-build g++ libsdl2-dev libstb-dev zlib1g-dev
+TEST_PACKAGES = libgtest-dev libpng-dev xvfb xauth xdotool imagemagick tmux kitty xterm libgl1 \
+                libgl1-mesa-dri fonts-dejavu-core
 
 .PHONY: all deps test-deps configure build run test bench clean
 
@@ -27,11 +28,20 @@ configure:
 build: deps configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Runs the program on the bundled sample font; temp.wfn lands in $(BUILD).
-run: build
-	cd $(BUILD) && ./glymmer ../$(SAMPLE)
+# Builds the program alone (no test needs building, nor GoogleTest) and runs
+# it in $(BUILD), where temp.wfn lands, on FONT: the bundled sample unless
+# given. A relative FONT is taken from the top of the source tree, and handed
+# over relative to $(BUILD); an absolute one as it is.
+run_font = $(if $(filter /%,$(FONT)),$(FONT),$(shell realpath -m -s --relative-to='$(BUILD)' '$(FONT)'))
 
+run: deps configure
+	cmake --build $(BUILD) -j $(JOBS) --target glymmer
+	cd $(BUILD) && ./glymmer '$(run_font)'
+
+# Configures again, so that a tree first configured without GoogleTest gets
+# its unit tests once test-deps has installed it.
 test: test-deps configure
+	cmake -S . -B $(BUILD) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 

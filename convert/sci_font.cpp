@@ -25,6 +25,7 @@
 // damaged file gives small or empty glyphs, never a wrong read.
 #include "convert/sci_font.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -117,6 +118,23 @@ sci_check_result check_sci_stream(std::FILE* stream) {
         read_glyph_offsets();
     }
     return sci_font_ok;
+}
+
+long sci_font_length() {
+    if (sci_stream == nullptr) {
+        return 0;
+    }
+    // Every read seeks to where it starts, so the position need not be kept;
+    // it is put back all the same.
+    long here = std::ftell(sci_stream);
+    long length = 0;
+    if (std::fseek(sci_stream, 0, SEEK_END) == 0) {
+        length = std::max(std::ftell(sci_stream), 0L);
+    }
+    if (here >= 0) {
+        std::fseek(sci_stream, here, SEEK_SET);
+    }
+    return length;
 }
 
 void close_sci_font() {

@@ -29,6 +29,10 @@ sci_check_result check_sci_font(const char* path);
 // the reader keeps the stream. Used by check_sci_font, the tests and fuzzers.
 sci_check_result check_sci_stream(std::FILE* stream);
 
+// The length in bytes of the font the reader holds (for a pipe, of the bytes
+// taken into memory); 0 when it holds none.
+long sci_font_length();
+
 // Closes the reader's stream, if any. The program never calls it; the tests
 // and fuzzers do, to read many fonts in one process.
 void close_sci_font();

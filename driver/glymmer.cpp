@@ -1,12 +1,19 @@
-// The process entry: the banner, the usage text, the messages of the font
-// check, and the three phases of a run in their fixed order.
+// The process entry: the banner, the usage and help texts, the messages of
+// the font check, and the three phases of a run in their fixed order.
 #include "driver/glymmer.h"
 
 #include <cstdio>
 
 #include "convert/sci_font.h"
+#include "convert/sci_font_reach.h"
 #include "convert/wgt_font.h"
+#include "driver/options.h"
 #include "sheet/font_sheet.h"
+#include "textgfx/display.h"
+
+#ifndef GLYMMER_VERSION
+#error "the build names the version: GLYMMER_VERSION"
+#endif
 
 namespace {
 
@@ -31,21 +38,32 @@ void print_check_failure(sci_check_result result, const char* path) {
     }
 }
 
-} // namespace
+void print_usage() {
+    std::printf("\nUsage: GLYMMER font.xxx\n");
+    std::printf("\nWhere FONT.XXX is a file extracted by a SCI Decoder.\n");
+}
 
-int run_glymmer(int argc, char** argv) {
-    std::printf("GLYMMER: Display a SCI font, by the GLYMMER authors\n");
+void print_options() {
+    std::printf("\nOptions, before the font:\n");
+    std::printf("  -h, --help              print this help and exit\n");
+    std::printf("  --version               print the version and exit\n");
+    std::printf(
+        "  --png FILE, --png=FILE  write the sheet to FILE as a PNG instead of showing it\n");
+}
 
-    // Only the second character is tested, so "/?", "-?" and "a?" all ask for
-    // the usage text while a lone "?" is a file name.
-    bool no_argument = argc < 2;
-    if (no_argument || (argv[1][0] != '\0' && argv[1][1] == '?')) {
-        std::printf("\nUsage: GLYMMER font.xxx\n");
-        std::printf("\nWhere FONT.XXX is a file extracted by a SCI Decoder.\n");
-        return no_argument ? exit_no_argument : exit_ok;
+// A font whose glyphs point past its end still converts, the missing bytes
+// read as 0; the user should know that what the sheet shows is not all there.
+void warn_of_glyphs_past_end(const char* path) {
+    int past_end = count_glyphs_past_end();
+    if (past_end > 0) {
+        std::fprintf(stderr,
+                     "glymmer: warning: %s: %d of the %d glyphs %s past the end of the file\n",
+                     path, past_end, sci_glyph_count, past_end == 1 ? "reaches" : "reach");
     }
+}
 
-    char* path = argv[1];
+// The three phases: the check, the conversion, the sheet.
+int show_font(char* path, const char* png_file) {
     sci_check_result result = check_sci_font(path);
     if (result != sci_font_ok) {
         print_check_failure(result, path);
@@ -62,6 +80,44 @@ int run_glymmer(int argc, char** argv) {
     }
 
     std::fflush(stdout);
+    warn_of_glyphs_past_end(path);
+    if (png_file != nullptr) {
+        choose_png_file(png_file);
+        choose_display(display_png);
+    }
     show_font_sheet(path);
+    const char* failure = display_failure();
+    if (failure[0] != '\0') {
+        std::fprintf(stderr, "glymmer: %s\n", failure);
+        return exit_failed;
+    }
     return exit_ok;
+}
+
+} // namespace
+
+int run_glymmer(int argc, char** argv) {
+    command_line command = read_command_line(argc, argv);
+    if (command.kind == command_version) {
+        std::printf("glymmer %s\n", GLYMMER_VERSION);
+        return exit_ok;
+    }
+
+    std::printf("GLYMMER: Display a SCI font, by the GLYMMER authors\n");
+    switch (command.kind) {
+    case command_usage_missing:
+        print_usage();
+        return exit_no_argument;
+    case command_usage:
+        print_usage();
+        return exit_ok;
+    case command_help:
+        print_usage();
+        print_options();
+        return exit_ok;
+    case command_version:
+    case command_show_font:
+        break;
+    }
+    return show_font(command.font, command.png_file);
 }

@@ -151,6 +151,7 @@ std::vector<bad_input_case> font_cases() {
 }
 
 struct run_outcome {
+    std::string argument; // the font as typed
     program_result result;
     byte_vector temp_wfn;
     std::vector<std::string> files; // the directory's names after the run
@@ -174,6 +175,8 @@ void expect_outcome(const run_outcome& run, int status, const std::string& messa
         EXPECT_EQ(std::count(run.result.err.begin(), run.result.err.end(), '\n'), 1)
             << run.result.err;
         EXPECT_EQ(run.result.err.back(), '\n');
+    } else if (status == 0) {
+        EXPECT_EQ(run.result.err, headless_sheet_stderr(run.argument, font));
     } else {
         EXPECT_EQ(run.result.err, "");
     }
@@ -188,6 +191,7 @@ void expect_outcome(const run_outcome& run, int status, const std::string& messa
 
 run_outcome run_in(const temp_dir& dir, const std::string& argument) {
     run_outcome run;
+    run.argument = argument;
     run.result = run_glymmer_binary(dir.path(), {argument});
     run.temp_wfn = read_file(dir / "temp.wfn");
     run.files = names_in(dir.path());

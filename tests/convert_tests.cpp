@@ -464,7 +464,7 @@ TEST(wgt_write, converts_an_sci_font_named_temp_wfn) {
 
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, glymmer_banner);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, headless_notice);
     EXPECT_EQ(read_file(dir / "temp.wfn"), wgt_file_of(records_of(font)));
     EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"temp.wfn"});
 }

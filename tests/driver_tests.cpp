@@ -232,6 +232,8 @@ TEST(driver, runs_each_path_with_its_output_status_and_file) {
             EXPECT_EQ(run.err.rfind("glymmer: temp.wfn", 0), 0u) << run.err;
             EXPECT_NE(run.err.find("65532"), std::string::npos) << run.err;
             EXPECT_EQ(run.err.back(), '\n');
+        } else if (test.expected_status == 0 && test.wfn == wfn_after::written) {
+            EXPECT_EQ(run.err, headless_sheet_stderr(test.args[0], read_file(dir / test.args[0])));
         } else {
             EXPECT_EQ(run.err, "");
         }

@@ -487,7 +487,7 @@ TEST(faults, strict_umask_still_converts_and_gives_its_mode) {
             GTEST_SKIP() << "the unprivileged user cannot run the program here";
         }
         EXPECT_EQ(WEXITSTATUS(run.wait_status), 0) << run.err;
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.err, headless_sheet_stderr("font.001", font));
         EXPECT_TRUE(read_file(dir / "temp.wfn") == image);
         struct stat status {};
         ASSERT_EQ(stat((dir / "temp.wfn").c_str(), &status), 0);

@@ -41,14 +41,26 @@ TEST(pixel_layout, size_and_place_on_terminals_of_several_shapes) {
          -1,
          40,
          16},
-        {"the sixel limit holds it",
+        {"the sixel limit holds it, and the margin in the cell goes",
          {200, 60, 10, 20, 800, 480},
          640,
          480,
          68,
          17,
          0,
+         0,
+         true,
+         -1,
+         32,
+         13},
+        {"the sixel limit leaves room for the margin across, not down",
+         {101, 40, 10, 20, 810, 600},
+         800,
+         600,
          10,
+         4,
+         5,
+         0,
          true,
          -1,
          32,
@@ -101,6 +113,10 @@ TEST(pixel_layout, size_and_place_on_terminals_of_several_shapes) {
                       c.terminal.columns * c.terminal.cell_width);
             EXPECT_LE(got.row * c.terminal.cell_height + got.y_in_cell + got.height,
                       (c.terminal.rows - 1) * c.terminal.cell_height);
+            if (c.terminal.max_width > 0) {
+                EXPECT_LE(got.x_in_cell + got.width, c.terminal.max_width);
+                EXPECT_LE(got.y_in_cell + got.height, c.terminal.max_height);
+            }
         }
     }
 }

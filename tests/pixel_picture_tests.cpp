@@ -321,6 +321,7 @@ TEST(sixel_picture, gives_the_picture_back_pixel_for_pixel) {
     const sixel_case cases[] = {
         {"exact, black and white", 2, layout_of(320, 0, 0, 0, 0)},
         {"twice, bands end mid-picture (360 rows)", 16, layout_of(480, 5, 3, 0, 0)},
+        {"placed inside its cell", 16, layout_of(480, 5, 3, 7, 11)},
         {"an odd multiple, every colour", 256, layout_of(900, 0, 0, 0, 0)},
         {"scaled down", 16, layout_of(196, 2, 0, 0, 0)},
     };
@@ -335,18 +336,33 @@ TEST(sixel_picture, gives_the_picture_back_pixel_for_pixel) {
                   0u);
         EXPECT_EQ(text.size() - text.rfind("\x1b\\"), 2u) << "ST ends the image";
         sixel_image image = decode_sixel(text);
-        EXPECT_EQ(image.width, c.layout.width);
-        EXPECT_EQ(image.height, c.layout.height);
+        // The image starts at the cell's corner: the picture's place in the
+        // cell is a transparent margin above and to the left of it.
+        int left = c.layout.x_in_cell;
+        int top = c.layout.y_in_cell;
+        ASSERT_EQ(image.width, left + c.layout.width);
+        ASSERT_EQ(image.height, top + c.layout.height);
         EXPECT_EQ(image.palette_entries, c.colors);
         EXPECT_LT(image.longest_plain_run, 4) << "longer runs go as !n";
         std::vector<int> want =
             expected_picture(frame, c.layout.width, c.layout.height, through_percent);
-        ASSERT_EQ(image.rgb.size(), want.size());
         std::size_t wrong = 0;
-        for (std::size_t i = 0; i < want.size(); ++i) {
-            wrong += image.rgb[i] != want[i];
+        std::size_t painted_margin = 0;
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                for (int k = 0; k < 3; ++k) {
+                    int got = image.rgb[static_cast<std::size_t>(3 * (y * image.width + x) + k)];
+                    if (x < left || y < top) {
+                        painted_margin += got != -1;
+                    } else {
+                        wrong += got != want[static_cast<std::size_t>(
+                                            3 * ((y - top) * c.layout.width + x - left) + k)];
+                    }
+                }
+            }
         }
         EXPECT_EQ(wrong, 0u);
+        EXPECT_EQ(painted_margin, 0u);
     }
 }
 

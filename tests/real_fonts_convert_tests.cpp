@@ -118,14 +118,14 @@ TEST(real_fonts, every_valid_font_converts_glyph_for_glyph) {
         program_result run = run_glymmer_binary(dir.path(), {fs::absolute(font).string()});
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, glymmer_banner);
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.err, headless_notice);
         expect_same_glyphs(read_file(dir / "temp.wfn"), read_file(font));
     }
 }
 
 // Damaged fonts point at garbage: each run either writes a file that agrees
-// with the SCI file, or, when that file would be too large for the format,
-// refuses and keeps the earlier temp.wfn.
+// with the SCI file and warns of the glyphs past its end, or, when that file
+// would be too large for the format, refuses and keeps the earlier temp.wfn.
 TEST(real_fonts, every_damaged_font_converts_or_is_refused_cleanly) {
     std::vector<fs::path> fonts = shared_fonts("damaged");
     if (fonts.empty()) {
@@ -147,8 +147,11 @@ TEST(real_fonts, every_damaged_font_converts_or_is_refused_cleanly) {
         }
         EXPECT_EQ(left, std::vector<fs::path>{"temp.wfn"});
         if (fits) {
+            // Every damaged font that converts reaches past its end somewhere,
+            // and the run says by how many glyphs.
+            EXPECT_GT(glyphs_past_end(sci), 0);
             EXPECT_EQ(run.status, 0);
-            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(run.err, headless_sheet_stderr(fs::absolute(font).string(), sci));
             expect_same_glyphs(read_file(dir / "temp.wfn"), sci);
         } else {
             EXPECT_EQ(run.status, 1);

@@ -436,6 +436,82 @@ TEST(terminal_backend, the_picture_follows_the_answers_and_they_never_reach_the_
     }
 }
 
+// A resize draws the picture anew for the new size, taking the earlier image
+// away first so that the two never stack: kitty's by its id, sixels with the
+// screen they were drawn on. Too small for the exact picture, the picture is
+// scaled down and the bottom line says what size shows it exactly.
+TEST(terminal_backend, a_resize_replaces_the_image) {
+    struct resize_case {
+        const char* name;
+        std::string answer;
+        std::string image_start;
+        std::string removal;
+    };
+    const resize_case cases[] = {
+        {"kitty", "\x1b_Gi=31;OK\x1b\\\x1b[?62;c", "\x1b_Ga=T,", "\x1b_Ga=d,d=I,q=2,i=320\x1b\\"},
+        {"sixel", "\x1b[?63;4c", "\x1bP9;1q", "\x1b[2J"},
+    };
+    const char hint[] = "Exact picture from 40x16 cells; this terminal has 60x10.";
+    for (const resize_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pseudo_terminal pty = open_pseudo_terminal();
+        ASSERT_GE(pty.slave, 0);
+        const winsize large{30, 80, 640, 480};
+        const winsize small{10, 60, 480, 160};
+        ASSERT_EQ(ioctl(pty.slave, TIOCSWINSZ, &large), 0);
+        int report_pipe[2];
+        ASSERT_EQ(pipe(report_pipe), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(report_pipe[0]);
+            run_child(pty, input_terminal, -1, report_pipe[1]);
+        }
+        close(report_pipe[1]);
+
+        std::string seen;
+        ASSERT_TRUE(read_until(pty.master, seen, query_end));
+        ASSERT_EQ(write(pty.master, c.answer.data(), c.answer.size()),
+                  static_cast<ssize_t>(c.answer.size()));
+        ASSERT_TRUE(read_until(pty.master, seen, c.image_start));
+        std::size_t first = seen.find(c.image_start);
+        EXPECT_EQ(seen.find(hint), std::string::npos);
+        // The pseudo-terminal is no controlling terminal here, so the signal
+        // a resize brings is sent by hand.
+        ASSERT_EQ(ioctl(pty.slave, TIOCSWINSZ, &small), 0);
+        kill(child, SIGWINCH);
+        EXPECT_TRUE(read_until(pty.master, seen, hint));
+        std::size_t second = seen.find(c.image_start, first + 1);
+        ASSERT_NE(second, std::string::npos);
+        std::size_t removed = seen.find(c.removal, first);
+        EXPECT_TRUE(removed != std::string::npos && removed < second);
+        // 10 rows of 16 pixels leave 144 above the bottom line.
+        const std::string scaled = c.name == std::string("kitty") ? "s=192,v=144" : "\"1;1;192;144";
+        EXPECT_NE(seen.find(scaled, second), std::string::npos);
+
+        ASSERT_EQ(ioctl(pty.slave, TIOCSWINSZ, &large), 0);
+        kill(child, SIGWINCH);
+        std::size_t third = std::string::npos;
+        for (int tries = 0; tries < 200 && third == std::string::npos; ++tries) {
+            take_output(pty.master, seen, 100);
+            third = seen.find(c.image_start, second + 1);
+        }
+        ASSERT_NE(third, std::string::npos);
+        EXPECT_NE(seen.find(c.removal, second), std::string::npos);
+        EXPECT_EQ(seen.find(hint, third), std::string::npos) << "the hint stays";
+
+        ASSERT_EQ(write(pty.master, "q", 1), 1);
+        int status = wait_for_child(child, pty.master, seen);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        child_report report{-1, 0, -1};
+        EXPECT_EQ(read(report_pipe[0], &report, sizeof report),
+                  static_cast<ssize_t>(sizeof report));
+        EXPECT_EQ(report.key, 'q');
+        close(report_pipe[0]);
+        close_pseudo_terminal(pty);
+    }
+}
+
 // TERM unset, empty or "dumb": the terminal is left alone, not a byte is sent
 // to it, and the run goes on headless.
 TEST(terminal_backend, a_dumb_terminal_gets_no_escape_sequence) {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,6 +95,8 @@ std::uint8_t test_frame[frame_buffer_bytes];
 // as key codes.
 constexpr int child_no_window = 250;
 constexpr int child_handler_kept = 251;
+constexpr int child_no_timer = 252;
+constexpr int child_ended_early = 253;
 
 // Runs the window steps in a child process and returns its exit status, so
 // that SDL and the display libraries never load into the test process (and
@@ -106,17 +110,6 @@ template <typename steps> int run_in_child(steps run) {
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-// Opens the window, waits once and closes it; the child's exit status is the
-// key code.
-int wait_once() {
-    if (!window_open(test_frame)) {
-        return child_no_window;
-    }
-    int code = window_wait_for_key();
-    window_close();
-    return code;
 }
 
 } // namespace
@@ -133,24 +126,51 @@ TEST(window, does_not_count_a_fallback_driver_as_a_display) {
     EXPECT_EQ(run_in_child([] { return window_open(test_frame) ? 1 : 0; }), 0);
 }
 
-TEST(window, redirected_input_ends_the_wait_with_its_byte_or_its_end) {
+// Standard input plays no part in the window's wait: a byte stays unread and
+// the input's end (a launcher's /dev/null) ends nothing. A SIGTERM from a
+// timer ends the wait; the timer still running afterwards would mean that
+// something else ended it first.
+TEST(window, redirected_input_leaves_the_wait_to_the_window) {
     struct input_case {
         const char* name;
         std::string bytes;
         bool at_end;
-        int expected;
+        int left_unread; // the byte still there after the wait, or 0 for the end
     };
     const input_case cases[] = {
         {"a byte", "k", false, 'k'},
         {"a high byte", "\xe9", false, 0xe9},
-        {"only the first byte", "xy", false, 'x'},
         {"the end of input", "", true, 0},
     };
     display_environment environment("offscreen", nullptr);
     for (const input_case& c : cases) {
         SCOPED_TRACE(c.name);
         piped_input input(c.bytes, c.at_end);
-        EXPECT_EQ(run_in_child(wait_once), c.expected);
+        int status = run_in_child([] {
+            if (!window_open(test_frame)) {
+                return child_no_window;
+            }
+            sigevent event;
+            std::memset(&event, 0, sizeof event);
+            event.sigev_notify = SIGEV_SIGNAL;
+            event.sigev_signo = SIGTERM;
+            timer_t timer;
+            itimerspec delay = {{0, 0}, {0, 300 * 1000 * 1000}};
+            if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0 ||
+                timer_settime(timer, 0, &delay, nullptr) != 0) {
+                return child_no_timer;
+            }
+            int code = window_wait_for_key();
+            window_close();
+            itimerspec left;
+            timer_gettime(timer, &left);
+            if (left.it_value.tv_sec != 0 || left.it_value.tv_nsec != 0 || code != 0) {
+                return child_ended_early;
+            }
+            unsigned char byte = 0;
+            return read(STDIN_FILENO, &byte, 1) == 1 ? int{byte} : 0;
+        });
+        EXPECT_EQ(status, c.left_unread);
     }
 }
 

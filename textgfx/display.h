@@ -1,6 +1,6 @@
 // The one door to the platform. The drawing state talks to a display only
-// through these functions; each backend (window, terminal, headless) is one
-// file behind them, and only those files know SDL or termios.
+// through these functions; each backend (window, terminal, headless, PNG file)
+// is one file behind them, and only those files know SDL or termios.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@ enum display_backend {
     display_headless, // the frame stays in memory; the key is a byte of stdin
     display_terminal, // the picture drawn in the terminal
     display_window,   // an SDL2 window
+    display_png,      // the frame written to a PNG file; no key is waited for
 };
 
 // Chooses the backend for the next display_open. The program leaves it at
@@ -17,6 +18,13 @@ enum display_backend {
 void choose_display(display_backend backend);
 // The backend that the last display_open settled on.
 display_backend current_display();
+
+// Where display_png writes its picture. The path is kept, not copied, so it
+// must outlive the display.
+void choose_png_file(const char* path);
+// Why the last display could not do its job (a PNG that could not be
+// written), for the user, without a trailing newline; empty when it did.
+const char* display_failure();
 
 // Opens the display for a frame of 320x200 palette indices that the caller
 // owns and keeps alive until display_close.

@@ -2,9 +2,10 @@
 # The terminal picture end to end: glymmer run by an interactive shell in a
 # private tmux server, its picture captured and decoded back to 320x200 and
 # compared with the frame of a headless run of the same font; then each way out
-# (a cursor key, Ctrl-C, redirected input, SIGTERM, SIGHUP, a crash signal)
-# must leave the terminal as it was: the same settings, the main screen with
-# its text, the cursor shown, and nothing left over for the shell to read.
+# (a cursor key, Ctrl-C, redirected input, SIGTERM, SIGHUP, SIGUSR1, SIGALRM,
+# a crash signal) must leave the terminal as it was: the same settings, the
+# main screen with its text, the cursor shown, and nothing left over for the
+# shell to read.
 #
 # Usage: bash terminal.sh GLYMMER SOURCE_DIR. Exit 77 (skipped) when tmux or a
 # font is missing, except under CI, where a missing tool is a failure.
@@ -45,9 +46,24 @@ socket=$socket_base-0
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset TMUX
 tmx() { tmux -u -L "$socket" -f /dev/null "$@"; }
-cleanup() {
+# tmux leaves the socket file of a server it killed where -L put it; each
+# server's file goes with it.
+socket_dir=${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)
+stop_server() {
     tmx kill-server 2>/dev/null
+    rm -f "$socket_dir/$socket"
+}
+cleanup() {
+    local status=$?
+    stop_server
     rm -rf "$work"
+    local left
+    left=$(find "$socket_dir" -maxdepth 1 -name "$socket_base-*" -print -delete 2>/dev/null)
+    if [ -n "$left" ]; then
+        echo "FAIL: tmux sockets left behind: ${left//$'\n'/ }"
+        exit 1
+    fi
+    exit $status
 }
 trap cleanup EXIT
 
@@ -114,7 +130,7 @@ shows_text() { grep -qx "$1" "$work/capture.txt"; }
 # Starts the shell in a fresh server, 330x110 cells or the size given.
 start_shell() {
     local size=${1:-330x110}
-    tmx kill-server 2>/dev/null
+    stop_server
     socket=$socket_base-$((${socket##*-} + 1))
     tmx new-session -d -s e2e -x "${size%x*}" -y "${size#*x}" \
         "env -u DISPLAY -u WAYLAND_DISPLAY PS1='\$ ' bash --norc --noprofile -i" \; \
@@ -183,6 +199,8 @@ cases=(
     "Ctrl-C|terminal|keys C-c|0"
     "SIGTERM|terminal|signal TERM|143"
     "SIGHUP|terminal|signal HUP|129"
+    "SIGUSR1|terminal|signal USR1|138"
+    "SIGALRM|terminal|signal ALRM|142"
     "crash signal|terminal|signal SEGV|139"
     "byte on redirected input|fifo|byte|0"
     "key while input is redirected|fifo|keys Down|0"

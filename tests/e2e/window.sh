@@ -2,8 +2,9 @@
 # The window, end to end, on a private Xvfb server: the sheet on screen pixel
 # for pixel as the headless frame, its size and place on the desktop, redrawn
 # at a new size with black bars, and each way a run ends (a key, closing the
-# window, SIGTERM, SIGINT, a byte of redirected input), always with status 0,
-# the window gone and temp.wfn left behind.
+# window, SIGTERM, SIGINT), always with status 0, the window gone and
+# temp.wfn left behind; and standard input, ended (a launcher's /dev/null) or
+# giving a byte, ends nothing.
 #
 #   bash window.sh GLYMMER SOURCE_DIR
 #
@@ -95,11 +96,15 @@ for font in "${fonts[@]}"; do
 done
 window=
 
-# Starts glymmer on font $1 in the run directory, standard input from fd 3,
-# and waits for its window.
+# Starts glymmer on font $1 in the run directory, standard input from fd 3
+# or from the file $2, and waits for its window.
 start_glymmer() {
     rm -f "$run_dir/temp.wfn"
-    (cd "$run_dir" && exec "$glymmer" "$1" <&3 >"$work/out.txt" 2>"$work/err.txt") &
+    if [ $# -gt 1 ]; then
+        (cd "$run_dir" && exec "$glymmer" "$1" <"$2" >"$work/out.txt" 2>"$work/err.txt") &
+    else
+        (cd "$run_dir" && exec "$glymmer" "$1" <&3 >"$work/out.txt" 2>"$work/err.txt") &
+    fi
     glymmer_pid=$!
     window=$(timeout 20 xdotool search --sync --name '^GLYMMER$' | head -n 1)
     [ -n "$window" ] || fail "no window titled GLYMMER appeared"
@@ -227,8 +232,24 @@ for signal in TERM INT; do
     expect_clean_end "SIG$signal"
 done
 
+# Standard input is for the terminal and headless screens: the window stays
+# open on its end and on a byte alike, until a key of its own.
+expect_still_open() {
+    sleep 1
+    kill -0 "$glymmer_pid" 2>/dev/null || fail "$1 ended the run"
+    window_exists || fail "$1 closed the window"
+}
+start_glymmer "$font" /dev/null
+expect_still_open "standard input from /dev/null"
+xdotool windowfocus --sync "$window"
+xdotool key a
+expect_clean_end "standard input from /dev/null, then a key"
+
 start_glymmer "$font"
 printf 'x' >&3
-expect_clean_end "a byte of redirected input"
+expect_still_open "a byte of redirected input"
+xdotool windowfocus --sync "$window"
+xdotool key a
+expect_clean_end "a byte of redirected input, then a key"
 
 exit 0

@@ -17,6 +17,8 @@
 namespace fs = std::filesystem;
 
 const char glymmer_banner[] = "GLYMMER: Display a SCI font, by the GLYMMER authors\n";
+const char headless_notice[] = "glymmer: no display or terminal to show the sheet on; "
+                               "--png FILE FONT saves it as a picture\n";
 
 temp_dir::temp_dir() {
     std::string pattern = (fs::temp_directory_path() / "glymmer-test-XXXXXX").string();
@@ -59,9 +61,13 @@ std::string slurp(const fs::path& path) {
 
 } // namespace
 
-program_result run_glymmer_binary(const fs::path& dir, const std::vector<std::string>& args,
-                                  const std::string& stdin_bytes, int timeout_seconds,
-                                  long long file_size_limit) {
+namespace {
+
+// Both runners: standard input is the file of stdin_bytes, or with
+// hold_input_open a pipe whose write end this process keeps until the end.
+program_result run_binary(const fs::path& dir, const std::vector<std::string>& args,
+                          const std::string& stdin_bytes, int timeout_seconds,
+                          long long file_size_limit, bool hold_input_open) {
     temp_dir io;
     fs::path in_path = io / "stdin";
     fs::path out_path = io / "stdout";
@@ -77,12 +83,19 @@ program_result run_glymmer_binary(const fs::path& dir, const std::vector<std::st
     }
     argv.push_back(nullptr);
 
+    int input_pipe[2] = {-1, -1};
+    if (hold_input_open && pipe(input_pipe) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
     pid_t pid = fork();
     if (pid < 0) {
         throw std::runtime_error("fork failed");
     }
     if (pid == 0) {
-        int in = open(in_path.c_str(), O_RDONLY);
+        int in = hold_input_open ? input_pipe[0] : open(in_path.c_str(), O_RDONLY);
+        if (hold_input_open) {
+            close(input_pipe[1]);
+        }
         int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) {
@@ -107,6 +120,9 @@ program_result run_glymmer_binary(const fs::path& dir, const std::vector<std::st
         _exit(127);
     }
 
+    if (hold_input_open) {
+        close(input_pipe[0]);
+    }
     int wait_status = 0;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
     while (waitpid(pid, &wait_status, WNOHANG) == 0) {
@@ -118,11 +134,62 @@ program_result run_glymmer_binary(const fs::path& dir, const std::vector<std::st
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 
+    if (hold_input_open) {
+        close(input_pipe[1]);
+    }
+
     program_result result;
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
     result.out = slurp(out_path);
     result.err = slurp(err_path);
     return result;
+}
+
+} // namespace
+
+program_result run_glymmer_binary(const fs::path& dir, const std::vector<std::string>& args,
+                                  const std::string& stdin_bytes, int timeout_seconds,
+                                  long long file_size_limit) {
+    return run_binary(dir, args, stdin_bytes, timeout_seconds, file_size_limit, false);
+}
+
+program_result run_glymmer_binary_input_open(const fs::path& dir,
+                                             const std::vector<std::string>& args,
+                                             int timeout_seconds) {
+    return run_binary(dir, args, "", timeout_seconds, no_file_size_limit, true);
+}
+
+int glyphs_past_end(const byte_vector& sci) {
+    std::size_t length = sci.size();
+    int count = 0;
+    for (std::size_t code = 0; code < 128; ++code) {
+        std::size_t entry = sci_offsets_at + 2 * code;
+        if (entry + 2 > length) {
+            ++count;
+            continue;
+        }
+        std::size_t at = (get_le16(sci, entry) + 2u) % 65536u;
+        if (at + 2 > length) {
+            ++count;
+            continue;
+        }
+        std::size_t rows = (sci[at] + 7u) / 8u * sci[at + 1];
+        count += at + 2 + rows > length ? 1 : 0;
+    }
+    return count;
+}
+
+std::string past_end_warning(const std::string& font_as_typed, int past_end) {
+    if (past_end == 0) {
+        return "";
+    }
+    return "glymmer: warning: " + font_as_typed + ": " + std::to_string(past_end) +
+           " of the 128 glyphs " + (past_end == 1 ? "reaches" : "reach") +
+           " past the end of the file\n";
+}
+
+std::string headless_sheet_stderr(const std::string& font_as_typed, const byte_vector& sci) {
+    return past_end_warning(font_as_typed, glyphs_past_end(sci)) + headless_notice;
 }
 
 byte_vector stepped_bytes(std::size_t count, unsigned first, unsigned step) {

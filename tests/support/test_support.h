@@ -48,8 +48,30 @@ program_result run_glymmer_binary(const std::filesystem::path& dir,
                                   const std::string& stdin_bytes = "", int timeout_seconds = 60,
                                   long long file_size_limit = no_file_size_limit);
 
+// The same run with standard input a pipe that stays open, neither giving a
+// byte nor ending, until the program has ended: a run that waits for a key
+// is killed at the timeout.
+program_result run_glymmer_binary_input_open(const std::filesystem::path& dir,
+                                             const std::vector<std::string>& args,
+                                             int timeout_seconds = 60);
+
 // The program's banner line, as every run prints it first.
 extern const char glymmer_banner[];
+
+// The line on standard error of a run whose sheet no screen could show.
+extern const char headless_notice[];
+
+// The glyphs of an SCI font file whose offsets entry, size bytes or row bytes
+// lie at or past the end of the file, counted from the bytes alone.
+int glyphs_past_end(const byte_vector& sci);
+
+// The warning of a run on the font named as typed with that many glyphs past
+// its end; empty for 0.
+std::string past_end_warning(const std::string& font_as_typed, int past_end);
+
+// Standard error of a headless run that reached the sheet of these SCI bytes:
+// the warning for glyphs past the end, if any, then the headless notice.
+std::string headless_sheet_stderr(const std::string& font_as_typed, const byte_vector& sci);
 
 // One glyph of an SCI font as a test writes it.
 struct sci_glyph {

@@ -1,5 +1,5 @@
 // The backends behind the display door. Each lives in a file of its own; only
-// display.cpp chooses between them.
+// choose.cpp chooses between them.
 #pragma once
 
 #include <cstdint>
@@ -20,3 +20,10 @@ void terminal_close();
 bool window_open(const std::uint8_t* frame);
 int window_wait_for_key();
 void window_close();
+
+// A PNG file at path: the frame is written when the wait for a key begins,
+// and the wait ends at once. The failure is empty when the file was written.
+void png_open(const std::uint8_t* frame, const char* path);
+int png_wait_for_key();
+void png_close();
+const char* png_failure();

@@ -1,8 +1,14 @@
 // Chooses the backend behind the display door: a window where one opens, the
-// terminal where standard output is one, and otherwise the frame in memory.
+// terminal where standard output is one that TERM names (and not as "dumb"),
+// and otherwise the frame in memory;
+// or the PNG file that the user asked for instead of any of them.
 #include "textgfx/display.h"
 
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "textgfx/display/backends.h"
 
@@ -10,6 +16,17 @@ namespace {
 
 display_backend chosen_backend = display_auto;
 display_backend open_backend = display_headless;
+const char* chosen_png_path = nullptr;
+// Set when no screen could show the frame although the program left the
+// choice open; a user may not know why nothing appeared.
+bool shown_nowhere = false;
+
+// A terminal of no named type, or of the type "dumb", draws no picture.
+bool terminal_can_show() {
+    const char* type = std::getenv("TERM");
+    return isatty(STDOUT_FILENO) && type != nullptr && type[0] != '\0' &&
+           std::strcmp(type, "dumb") != 0;
+}
 
 bool open_backend_for(display_backend backend, const std::uint8_t* frame) {
     switch (backend) {
@@ -19,6 +36,9 @@ bool open_backend_for(display_backend backend, const std::uint8_t* frame) {
         return terminal_open(frame);
     case display_headless:
         headless_open(frame);
+        return true;
+    case display_png:
+        png_open(frame, chosen_png_path);
         return true;
     case display_auto:
         break;
@@ -36,16 +56,26 @@ display_backend current_display() {
     return open_backend;
 }
 
+void choose_png_file(const char* path) {
+    chosen_png_path = path;
+}
+
+const char* display_failure() {
+    return open_backend == display_png ? png_failure() : "";
+}
+
 void display_open(const std::uint8_t* frame) {
+    shown_nowhere = false;
     if (chosen_backend == display_auto) {
         if (open_backend_for(display_window, frame)) {
             open_backend = display_window;
             return;
         }
-        if (isatty(STDOUT_FILENO) && open_backend_for(display_terminal, frame)) {
+        if (terminal_can_show() && open_backend_for(display_terminal, frame)) {
             open_backend = display_terminal;
             return;
         }
+        shown_nowhere = true;
     } else if (chosen_backend != display_headless && open_backend_for(chosen_backend, frame)) {
         open_backend = chosen_backend;
         return;
@@ -60,9 +90,15 @@ int display_wait_for_key() {
         return window_wait_for_key();
     case display_terminal:
         return terminal_wait_for_key();
+    case display_png:
+        return png_wait_for_key();
     case display_headless:
     case display_auto:
         break;
+    }
+    if (shown_nowhere) {
+        std::fprintf(stderr, "glymmer: no display or terminal to show the sheet on; "
+                             "--png FILE FONT saves it as a picture\n");
     }
     return headless_wait_for_key();
 }
@@ -74,6 +110,9 @@ void display_close() {
         break;
     case display_terminal:
         terminal_close();
+        break;
+    case display_png:
+        png_close();
         break;
     case display_headless:
     case display_auto:

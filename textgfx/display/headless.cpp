@@ -1,12 +1,12 @@
 // The headless backend: the frame stays in memory where the tests and the
 // end-to-end runs read it, and the key is one byte of standard input, so a run
 // fed from /dev/null or a pipe goes straight through.
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "textgfx/display/backends.h"
+#include "textgfx/display/terminal_restore.h"
 
 namespace {
 
@@ -26,20 +26,14 @@ int read_key_byte() {
 void headless_open(const std::uint8_t*) {}
 
 int headless_wait_for_key() {
-    termios saved;
-    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) {
-        return read_key_byte();
-    }
     // A keyboard read takes one key as it is typed, without echo and without
     // waiting for Enter; Ctrl-C is a key like any other (code 3), not a signal.
-    termios raw = saved;
-    raw.c_lflag &= ~(ECHO | ICANON | ISIG | IEXTEN);
-    raw.c_iflag &= ~(IXON | ICRNL);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    // The terminal is put back on every way out, signals included.
+    bool taken = isatty(STDIN_FILENO) && take_terminal(STDIN_FILENO);
     int key = read_key_byte();
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    if (taken) {
+        release_terminal();
+    }
     return key;
 }
 

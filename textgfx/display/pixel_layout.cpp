@@ -46,6 +46,18 @@ pixel_layout lay_out_pixels(const pixel_terminal& terminal) {
     layout.row = layout.top / terminal.cell_height;
     layout.x_in_cell = layout.left % terminal.cell_width;
     layout.y_in_cell = layout.top % terminal.cell_height;
+    // An image that starts at a cell's corner carries the picture's place in
+    // the cell as a margin. Where the largest image has no room for it the
+    // picture keeps its size and moves to the corner, less than a cell from
+    // the centre.
+    if (terminal.max_width > 0 && layout.x_in_cell + layout.width > terminal.max_width) {
+        layout.left -= layout.x_in_cell;
+        layout.x_in_cell = 0;
+    }
+    if (terminal.max_height > 0 && layout.y_in_cell + layout.height > terminal.max_height) {
+        layout.top -= layout.y_in_cell;
+        layout.y_in_cell = 0;
+    }
     if (room_width < exact_picture_width || room_height < exact_picture_height) {
         layout.hint_row = terminal.rows - 1;
     }

@@ -23,7 +23,8 @@ struct pixel_terminal {
     int rows;
     int cell_width; // pixels
     int cell_height;
-    int max_width; // the largest image it takes; 0 for no limit
+    int max_width; // the largest image it takes, margins in the cell
+                   // included; 0 for no limit
     int max_height;
 };
 

@@ -68,11 +68,17 @@ void append_sixel_picture(std::string& out, const std::uint8_t* frame, const pix
         }
     }
 
+    // The image starts at the cell's corner; the picture's place inside the
+    // cell is left transparent above and to its left.
+    int left = layout.x_in_cell;
+    int top = layout.y_in_cell;
+    int image_width = left + width;
+    int image_height = top + height;
     append_cursor_move(out, layout.row, layout.column);
     out += "\x1bP9;1q\"1;1;";
-    append_number(out, width);
+    append_number(out, image_width);
     out += ';';
-    append_number(out, height);
+    append_number(out, image_height);
     for (std::size_t r = 0; r < indices.size(); ++r) {
         rgb_color color = vga_palette_color(indices[r]);
         out += '#';
@@ -90,9 +96,10 @@ void append_sixel_picture(std::string& out, const std::uint8_t* frame, const pix
         columns[static_cast<std::size_t>(x)] = frame_column_at(x, width);
     }
     std::size_t colors = indices.size();
-    std::vector<std::uint8_t> bits(colors * static_cast<std::size_t>(width));
+    auto row_bits = static_cast<std::size_t>(image_width);
+    std::vector<std::uint8_t> bits(colors * row_bits);
     std::vector<bool> used(colors);
-    for (int band_top = 0; band_top < height; band_top += band_rows) {
+    for (int band_top = 0; band_top < image_height; band_top += band_rows) {
         if (band_top > 0) {
             // After the last band no '-': it would move the sixel cursor a
             // band further down, past the picture.
@@ -100,12 +107,16 @@ void append_sixel_picture(std::string& out, const std::uint8_t* frame, const pix
         }
         std::fill(bits.begin(), bits.end(), 0);
         std::fill(used.begin(), used.end(), false);
-        for (int dy = 0; dy < band_rows && band_top + dy < height; ++dy) {
-            const std::uint8_t* source = frame + frame_row_at(band_top + dy, height) * screen_width;
+        for (int dy = 0; dy < band_rows && band_top + dy < image_height; ++dy) {
+            int y = band_top + dy - top;
+            if (y < 0) {
+                continue;
+            }
+            const std::uint8_t* source = frame + frame_row_at(y, height) * screen_width;
             for (int x = 0; x < width; ++x) {
                 auto r = static_cast<std::size_t>(
                     register_of[source[columns[static_cast<std::size_t>(x)]]]);
-                bits[r * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] |=
+                bits[r * row_bits + static_cast<std::size_t>(left + x)] |=
                     static_cast<std::uint8_t>(1 << dy);
                 used[r] = true;
             }
@@ -121,7 +132,7 @@ void append_sixel_picture(std::string& out, const std::uint8_t* frame, const pix
             first_pass = false;
             out += '#';
             append_number(out, static_cast<int>(r));
-            append_pass(out, bits.data() + r * static_cast<std::size_t>(width), width);
+            append_pass(out, bits.data() + r * row_bits, image_width);
         }
     }
     out += "\x1b\\";

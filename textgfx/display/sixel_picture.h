@@ -20,6 +20,7 @@
 #include "textgfx/display/pixel_layout.h"
 
 // Appends the cursor move to the picture's cell and the image that shows the
-// frame there. Sixels start at the cell's corner, so the picture sits up to a
-// cell left and up of its centred place.
+// frame there. Sixels start at the cell's corner, so the image is the picture
+// with transparent margins above and to its left that put it at its place
+// inside the cell: x_in_cell + W wide, y_in_cell + H high.
 void append_sixel_picture(std::string& out, const std::uint8_t* frame, const pixel_layout& layout);

@@ -7,11 +7,11 @@
 // whose TERM is unset, empty or "dumb" is not drawn on at all: not one escape
 // sequence goes to it, and the run is headless.
 //
-// The terminal must come back exactly as it was on every way out: the normal
-// close, SIGTERM, SIGHUP, SIGINT or SIGQUIT sent to the process, and a crash
-// signal. A signal restores the terminal and then ends the process by that
-// same signal with its default action, so the parent sees what happened
-// (a shell reports 128 + the signal number).
+// The terminal comes back exactly as it was on every way out; the raw mode,
+// the alternate screen, the way back on every signal and the removal of the
+// image on it are the business of terminal_restore.cpp. This file asks the
+// terminal what it shows, draws, redraws on a resize or after a stop, and
+// waits for the key.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -34,25 +34,14 @@
 #include "textgfx/display/pixel_layout.h"
 #include "textgfx/display/sixel_picture.h"
 #include "textgfx/display/terminal_query.h"
+#include "textgfx/display/terminal_restore.h"
 #include "textgfx/screen.h"
 
 namespace {
 
-// The alternate screen with the cursor saved, and the cursor hidden.
-constexpr char enter_sequence[] = "\x1b[?1049h\x1b[?25l";
 // White on black, as the sheet looks on a VGA screen, then the screen cleared
 // in that colour.
 constexpr char clear_sequence[] = "\x1b[0;97;40m\x1b[2J";
-// CAN first: a signal may cut a sequence of the picture in half, and CAN
-// cancels it. Then plain attributes, the cursor shown, the main screen back
-// with its cursor.
-constexpr char leave_sequence[] = "\x18\x1b[0m\x1b[?25h\x1b[?1049l";
-
-// Signals after which the terminal is put back before the process ends.
-constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                  SIGBUS,  SIGFPE, SIGILL, SIGABRT};
-constexpr int ending_signal_count = sizeof(ending_signals) / sizeof(ending_signals[0]);
-
 // How long the close waits for the rest of a key that sends several bytes.
 constexpr int key_rest_wait_ms = 25;
 // All the terminal's answers to the query must come within this; a terminal
@@ -65,17 +54,13 @@ constexpr int answer_rest_wait_ms = 25;
 
 enum picture_kind { picture_braille, picture_kitty, picture_sixel };
 
-// Read by the signal handlers, so only plain values.
-volatile sig_atomic_t terminal_active = 0;
+bool terminal_active = false;
 int key_fd = -1;           // raw mode and key reads
 bool key_fd_owned = false; // opened here, so closed here
-termios saved_termios;
 
 const std::uint8_t* shown_frame = nullptr;
 int resize_pipe[2] = {-1, -1};
 struct sigaction saved_resize_action;
-struct sigaction saved_ending_actions[ending_signal_count];
-bool exit_hook_registered = false;
 
 picture_kind shown_kind = picture_braille;
 // The cell size the terminal reported when the window size ioctl gives no
@@ -91,12 +76,6 @@ bool answers_pending = false;
 // the rest is not taken for keys.
 std::string carried_answer;
 timespec carried_until;
-
-// What takes the picture off the screen on every way out; written before the
-// leave sequence, also by the signal handlers, so a plain buffer.
-constexpr std::size_t image_removal_max = 256;
-char image_removal[image_removal_max];
-volatile sig_atomic_t image_removal_count = 0;
 
 void write_all(int fd, const char* bytes, std::size_t count) {
     while (count > 0) {
@@ -118,48 +97,12 @@ void write_all(int fd, const char* bytes, std::size_t count) {
     }
 }
 
-// Everything here is async-signal-safe: it runs from the signal handlers too.
-void put_terminal_back() {
-    if (!terminal_active) {
-        return;
-    }
-    terminal_active = 0;
-    write_all(STDOUT_FILENO, image_removal, static_cast<std::size_t>(image_removal_count));
-    write_all(STDOUT_FILENO, leave_sequence, sizeof leave_sequence - 1);
-    tcflush(key_fd, TCIFLUSH);
-    tcsetattr(key_fd, TCSAFLUSH, &saved_termios);
-}
-
-void end_by_signal(int signal_number) {
-    int saved_errno = errno;
-    put_terminal_back();
-    struct sigaction default_action;
-    std::memset(&default_action, 0, sizeof default_action);
-    default_action.sa_handler = SIG_DFL;
-    sigemptyset(&default_action.sa_mask);
-    sigaction(signal_number, &default_action, nullptr);
-    sigset_t just_this;
-    sigemptyset(&just_this);
-    sigaddset(&just_this, signal_number);
-    sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
-    raise(signal_number);
-    // Only reached if the default action did not end the process.
-    errno = saved_errno;
-    _exit(128 + signal_number);
-}
-
 void note_resize(int) {
     int saved_errno = errno;
     char byte = 0;
     ssize_t ignored = write(resize_pipe[1], &byte, 1);
     (void)ignored; // a full pipe already holds a pending redraw
     errno = saved_errno;
-}
-
-// A path that calls exit() while the sheet is up must not leave the terminal
-// raw either.
-void put_terminal_back_at_exit() {
-    put_terminal_back();
 }
 
 void install_handlers() {
@@ -169,40 +112,9 @@ void install_handlers() {
     action.sa_handler = note_resize;
     action.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &action, &saved_resize_action);
-
-    // While one ending signal is handled the others wait, so the terminal is
-    // put back once.
-    action.sa_handler = end_by_signal;
-    action.sa_flags = 0;
-    for (int signal_number : ending_signals) {
-        sigaddset(&action.sa_mask, signal_number);
-    }
-    for (int i = 0; i < ending_signal_count; ++i) {
-        sigaction(ending_signals[i], &action, &saved_ending_actions[i]);
-    }
-}
-
-// Between raw mode and the flag that says so, an ending signal would find the
-// terminal half set up; it waits until both are done.
-sigset_t hold_ending_signals() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal_number : ending_signals) {
-        sigaddset(&held, signal_number);
-    }
-    sigset_t before;
-    sigprocmask(SIG_BLOCK, &held, &before);
-    return before;
-}
-
-void release_ending_signals(const sigset_t& before) {
-    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void remove_handlers() {
-    for (int i = 0; i < ending_signal_count; ++i) {
-        sigaction(ending_signals[i], &saved_ending_actions[i], nullptr);
-    }
     sigaction(SIGWINCH, &saved_resize_action, nullptr);
 }
 
@@ -247,17 +159,6 @@ void close_resize_pipe() {
         }
         fd = -1;
     }
-}
-
-// The DOS key read saw each byte as it came: no line editing, no echo, no
-// signal keys, no flow control, Enter as 13.
-termios make_raw(termios settings) {
-    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    settings.c_iflag &=
-        ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP | PARMRK);
-    settings.c_cc[VMIN] = 1;
-    settings.c_cc[VTIME] = 0;
-    return settings;
 }
 
 struct window_size {
@@ -483,28 +384,16 @@ void choose_picture() {
     }
 }
 
-// Until the shared restore code takes this over: the bytes that take the
-// image away, kept where the signal handlers can reach them.
-void set_terminal_image_removal(const char* bytes, std::size_t count) {
-    image_removal_count = 0;
-    if (count == 0 || count > image_removal_max) {
-        return;
-    }
-    std::memcpy(image_removal, bytes, count);
-    image_removal_count = static_cast<sig_atomic_t>(count);
-}
-
-// CAN first: a signal may have cut the picture's sequence in half.
+// What takes the picture away on every way out. Braille is text on the
+// alternate screen and goes with it.
 void set_removal_for_picture() {
-    std::string removal = "\x18";
+    std::string removal;
     if (shown_kind == picture_kitty) {
         append_kitty_removal(removal);
     } else if (shown_kind == picture_sixel) {
         // The sixels belong to the cells they cover; clearing the screen
         // clears them too.
         removal += "\x1b[2J";
-    } else {
-        removal.clear();
     }
     set_terminal_image_removal(removal.data(), removal.size());
 }
@@ -624,32 +513,24 @@ bool terminal_open(const std::uint8_t* frame) {
     if (!open_key_terminal()) {
         return false;
     }
-    if (tcgetattr(key_fd, &saved_termios) != 0 || !open_resize_pipe()) {
+    if (!open_resize_pipe()) {
         close_key_terminal();
         return false;
     }
-    install_handlers();
-    if (!exit_hook_registered) {
-        exit_hook_registered = std::atexit(put_terminal_back_at_exit) == 0;
-    }
-    termios raw = make_raw(saved_termios);
-    sigset_t mask_before = hold_ending_signals();
-    if (tcsetattr(key_fd, TCSANOW, &raw) != 0) {
-        release_ending_signals(mask_before);
-        remove_handlers();
+    // Text printed before, still in stdio's buffer, belongs to the main screen.
+    std::fflush(stdout);
+    if (!take_terminal(key_fd)) {
         close_resize_pipe();
         close_key_terminal();
         return false;
     }
-    terminal_active = 1;
+    install_handlers();
+    set_redraw_fd(resize_pipe[1]);
+    terminal_active = true;
     shown_frame = frame;
-
-    // Text printed before, still in stdio's buffer, belongs to the main screen.
-    std::fflush(stdout);
-    std::string text = enter_sequence;
-    text += clear_sequence;
-    write_all(STDOUT_FILENO, text.data(), text.size());
-    release_ending_signals(mask_before);
+    enter_alternate_screen();
+    write_all(STDOUT_FILENO, clear_sequence, sizeof clear_sequence - 1);
+    // Raw mode is on, so the answers are not echoed.
     choose_picture();
     set_removal_for_picture();
     return true;
@@ -696,10 +577,10 @@ void terminal_close() {
         return;
     }
     discard_key_rest();
-    put_terminal_back();
-    set_terminal_image_removal(nullptr, 0);
+    release_terminal();
     carried_answer.clear();
     remove_handlers();
+    terminal_active = false;
     close_resize_pipe();
     close_key_terminal();
     shown_frame = nullptr;

@@ -7,8 +7,6 @@
 // a window, several times slower. SDL.h is included for its types alone.
 #include <SDL.h>
 #include <dlfcn.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdint>
@@ -23,8 +21,8 @@
 
 namespace {
 
-// How long one wait for SDL events lasts before standard input and the
-// signal flag are looked at again.
+// How long one wait for SDL events lasts before the signal flag is looked at
+// again.
 constexpr int event_wait_ms = 10;
 
 // The SDL functions in use, found in the library at run time.
@@ -242,19 +240,6 @@ void release_stop_signals() {
     sigaction(SIGTERM, &saved_sigterm, nullptr);
 }
 
-// Redirected input feeds the key read as it did under DOS: a byte that is
-// there ends the wait, and so does the input's end. Returns -1 while nothing
-// has arrived.
-int read_redirected_byte() {
-    struct pollfd input = {STDIN_FILENO, POLLIN, 0};
-    if (poll(&input, 1, 0) <= 0) {
-        return -1;
-    }
-    unsigned char byte = 0;
-    ssize_t got = read(STDIN_FILENO, &byte, 1);
-    return got == 1 ? byte : 0;
-}
-
 // The code of a key press as the DOS console read returns it, or -1 for an
 // event that it would not have returned.
 int key_event_code(const SDL_KeyboardEvent& key) {
@@ -322,18 +307,13 @@ bool window_open(const std::uint8_t* frame) {
     return true;
 }
 
+// Only the window's own keys, its close, or a signal end the wait: standard
+// input is left alone, as a launcher or file manager gives /dev/null there.
 int window_wait_for_key() {
     present_frame();
-    bool redirected = !isatty(STDIN_FILENO);
     for (;;) {
         if (stop_signal != 0) {
             return 0;
-        }
-        if (redirected) {
-            int byte = read_redirected_byte();
-            if (byte >= 0) {
-                return byte;
-            }
         }
         SDL_Event event;
         if (sdl_wait_event_timeout(&event, event_wait_ms) != 0) {

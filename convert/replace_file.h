@@ -1,0 +1,28 @@
+// Replacing a file whole: the new bytes are written beside it and renamed over
+// it, so an earlier file stays as it was until the new one is complete.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The most bytes that can be held back for the second pass.
+inline constexpr std::size_t max_held_back = 16;
+
+// The bytes of a file, of which held_back_count from held_back_at are first
+// written as 0 and put in by a second pass: a file's header can so say
+// "incomplete" to any reader until the last write. A count of 0 writes the
+// bytes in one pass.
+struct file_image {
+    const std::vector<std::uint8_t>& bytes;
+    std::size_t held_back_at = 0;
+    std::size_t held_back_count = 0;
+};
+
+// Writes the image over file_name with the mode that a new file would get.
+// Returns the failure for the user ("cannot write NAME: reason", without a
+// trailing newline), empty on success; on failure the temporary is gone and
+// an earlier file_name is left as it was. With kept, the written file stays
+// open there for reading (-1 on failure); without, it is closed.
+std::string replace_file(const file_image& image, const char* file_name, int* kept = nullptr);

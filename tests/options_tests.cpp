@@ -1,0 +1,288 @@
+// The options through the real program: every spelling of -h, --help,
+// --version and --png, the near spellings that stay font paths, and the PNG
+// file, read back with libpng (not the program's encoder) and compared with
+// the headless frame; a --png run never waits for a key, and a failed write
+// keeps an earlier file.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sheet_support.h"
+#include "support/test_support.h"
+#include "textgfx/display/vga_palette.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string usage_text = "\nUsage: GLYMMER font.xxx\n"
+                               "\nWhere FONT.XXX is a file extracted by a SCI Decoder.\n";
+const std::string options_text =
+    "\nOptions, before the font:\n"
+    "  -h, --help              print this help and exit\n"
+    "  --version               print the version and exit\n"
+    "  --png FILE, --png=FILE  write the sheet to FILE as a PNG instead of showing it\n";
+const std::string help_out = glymmer_banner + usage_text + options_text;
+const std::string usage_out = glymmer_banner + usage_text;
+const std::string version_out = std::string("glymmer ") + GLYMMER_VERSION + "\n";
+
+std::string not_found(const std::string& path) {
+    return glymmer_banner + ("input file '" + path + "' not found\n");
+}
+
+// What an earlier run left in the PNG's place.
+const byte_vector earlier_png = {'e', 'a', 'r', 'l', 'i', 'e', 'r', 0x00, 0xFF};
+
+std::set<std::string> names_in(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+// Glyphs with values that differ in every row, so a sheet with a wrong pixel
+// anywhere differs from the headless frame.
+byte_vector test_font() {
+    sci_font_builder font;
+    font.glyphs['A'] = {5, 3, {0xF8, 0x88, 0xA8}};
+    font.glyphs['g'] = {9, 2, {0xC3, 0x80, 0x3C, 0x00}};
+    font.glyphs[127] = {3, 4, {0xE0, 0xA0, 0x40, 0x20}};
+    return font.build();
+}
+
+// The test font with its last glyph's rows cut off by the end of the file.
+byte_vector cut_font() {
+    byte_vector bytes = test_font();
+    bytes.resize(bytes.size() - 2);
+    return bytes;
+}
+
+// The frame as RGB, in the colours the PNG must hold.
+byte_vector frame_in_rgb(const byte_vector& frame) {
+    byte_vector rgb;
+    for (std::uint8_t index : frame) {
+        rgb_color colour = vga_palette_color(index);
+        rgb.insert(rgb.end(), {colour.red, colour.green, colour.blue});
+    }
+    return rgb;
+}
+
+struct decoded_png {
+    bool ok = false;
+    int width = 0;
+    int height = 0;
+    byte_vector rgb;
+};
+
+// libpng's own reading of the file, whatever colour type the file holds.
+decoded_png decode_png(const byte_vector& file) {
+    decoded_png decoded;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&image, file.data(), file.size()) == 0) {
+        return decoded;
+    }
+    image.format = PNG_FORMAT_RGB;
+    decoded.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, decoded.rgb.data(), 0, nullptr) == 0) {
+        return decoded;
+    }
+    decoded.ok = true;
+    decoded.width = static_cast<int>(image.width);
+    decoded.height = static_cast<int>(image.height);
+    return decoded;
+}
+
+// The frame that a headless run on this font, named font.001, leaves.
+byte_vector headless_frame(const byte_vector& font) {
+    temp_dir source;
+    write_file(source / "font", font);
+    temp_dir dir;
+    int status = -1;
+    byte_vector frame = run_program_on_copy(dir, source / "font", "font.001", status);
+    EXPECT_EQ(status, 0);
+    return frame;
+}
+
+} // namespace
+
+// Runs that end before the conversion, and spellings near the options that
+// are font paths as before.
+TEST(options, each_spelling_gives_its_text_status_and_files) {
+    struct option_case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string out;
+        int status;
+    };
+    const option_case cases[] = {
+        {"-h", {"-h"}, help_out, 0},
+        {"--help", {"--help"}, help_out, 0},
+        {"--help before a font", {"--help", "font.001"}, help_out, 0},
+        {"-h though a file has that name", {"-h", "-h"}, help_out, 0},
+        {"--version", {"--version"}, version_out, 0},
+        {"--version before a font", {"--version", "font.001"}, version_out, 0},
+        {"--png alone", {"--png"}, usage_out, 2},
+        {"--png without a font", {"--png", "sheet.png"}, usage_out, 2},
+        {"--png= without a font", {"--png=sheet.png"}, usage_out, 2},
+        {"--png= with no name", {"--png=", "font.001"}, usage_out, 2},
+        {"--png with an empty name", {"--png", "", "font.001"}, usage_out, 2},
+        {"-H is a path", {"-H"}, not_found("-H"), 1},
+        {"-help is a path", {"-help"}, not_found("-help"), 1},
+        {"--HELP is a path", {"--HELP"}, not_found("--HELP"), 1},
+        {"-v is a path", {"-v"}, not_found("-v"), 1},
+        {"--versions is a path", {"--versions"}, not_found("--versions"), 1},
+        {"--pngs is a path", {"--pngs", "font.001"}, not_found("--pngs"), 1},
+        {"--png: is a path", {"--png:x", "font.001"}, not_found("--png:x"), 1},
+        {"-? still asks for the usage", {"-?", "--help"}, usage_out, 0},
+    };
+    for (const option_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        write_file(dir / "font.001", test_font());
+        write_file(dir / "-h", test_font());
+        program_result run = run_glymmer_binary(dir.path(), c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"-h", "font.001"}));
+    }
+}
+
+// Options count only first: after the font they are ignored, and the run is
+// the headless one with its notice.
+TEST(options, after_the_font_are_ignored) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"font.001", "--help"},
+        {"font.001", "--version"},
+        {"font.001", "--png", "sheet.png"},
+        {"font.001", "--png=sheet.png"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        SCOPED_TRACE(args[1]);
+        temp_dir dir;
+        write_file(dir / "font.001", test_font());
+        program_result run = run_glymmer_binary(dir.path(), args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, glymmer_banner);
+        EXPECT_EQ(run.err, headless_notice);
+        EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"font.001", "temp.wfn"}));
+    }
+}
+
+// Standard input stays open and silent, so a run that waited for a key would
+// be killed at the time limit instead of ending by itself.
+TEST(options, png_writes_the_headless_frame_without_waiting) {
+    struct png_case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string png; // where the picture lands, in the run's directory
+        byte_vector font;
+    };
+    const png_case cases[] = {
+        {"--png FILE FONT", {"--png", "sheet.png", "font.001"}, "sheet.png", test_font()},
+        {"--png=FILE FONT", {"--png=sheet.png", "font.001"}, "sheet.png", test_font()},
+        {"FILE in a folder", {"--png", "out/sheet.png", "font.001"}, "out/sheet.png", test_font()},
+        {"FILE over an earlier one", {"--png=old.png", "font.001"}, "old.png", test_font()},
+        {"FILE named like an option", {"--png", "--help", "font.001"}, "--help", test_font()},
+        {"arguments after the font",
+         {"--png=sheet.png", "font.001", "-h"},
+         "sheet.png",
+         test_font()},
+        {"a font cut short", {"--png=sheet.png", "font.001"}, "sheet.png", cut_font()},
+    };
+    for (const png_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        write_file(dir / "font.001", c.font);
+        fs::create_directory(dir / "out");
+        write_file(dir / "old.png", earlier_png);
+        program_result run = run_glymmer_binary_input_open(dir.path(), c.args, 15);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, glymmer_banner);
+        // No headless notice: the sheet went where the user asked.
+        EXPECT_EQ(run.err, past_end_warning("font.001", glyphs_past_end(c.font)));
+        EXPECT_TRUE(file_exists(dir / "temp.wfn"));
+
+        decoded_png png = decode_png(read_file(dir / c.png));
+        ASSERT_TRUE(png.ok);
+        EXPECT_EQ(png.width, 320);
+        EXPECT_EQ(png.height, 200);
+        byte_vector expected = frame_in_rgb(headless_frame(c.font));
+        ASSERT_EQ(expected.size(), 320u * 200u * 3u);
+        EXPECT_TRUE(png.rgb == expected) << "the picture differs from the headless frame";
+        std::set<std::string> names = {"font.001", "old.png", "out", "temp.wfn"};
+        if (c.png.find('/') == std::string::npos) {
+            names.insert(c.png);
+        }
+        EXPECT_EQ(names_in(dir.path()), names);
+    }
+}
+
+// After a failed check, or a write that the file system refuses, an earlier
+// FILE keeps its bytes, nothing is left beside it, and one line says why.
+TEST(options, png_not_written_keeps_an_earlier_file) {
+    // Room for temp.wfn (796 bytes) and the run's messages, not for the
+    // picture, as the run without a limit below shows.
+    constexpr long long room = 1280;
+    struct failure_case {
+        const char* name;
+        std::string file;     // the --png argument
+        std::string font;     // the font argument
+        std::string out;      // after the banner
+        std::string err_part; // in the one line on standard error, or none
+        long long file_size_limit;
+    };
+    const failure_case cases[] = {
+        {"missing font", "sheet.png", "nothing.fnt", "input file 'nothing.fnt' not found\n", "",
+         no_file_size_limit},
+        {"not an SCI font", "sheet.png", "plain.txt", "Not a valid SCI font\n", "",
+         no_file_size_limit},
+        {"no room for the picture", "sheet.png", "font.001", "", "cannot write sheet.png: ", room},
+        {"no such folder", "nowhere/sheet.png", "font.001", "",
+         "nowhere/sheet.png: ", no_file_size_limit},
+        {"FILE is a folder", "folder", "font.001", "",
+         "cannot replace folder: ", no_file_size_limit},
+    };
+    byte_vector font = test_font();
+    {
+        temp_dir dir;
+        write_file(dir / "font.001", font);
+        program_result run = run_glymmer_binary(dir.path(), {"--png=sheet.png", "font.001"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_LT(static_cast<long long>(read_file(dir / "temp.wfn").size()), room);
+        ASSERT_GT(static_cast<long long>(read_file(dir / "sheet.png").size()), room);
+    }
+    for (const failure_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        write_file(dir / "font.001", font);
+        write_file(dir / "plain.txt", {'h', 'e', 'l', 'l', 'o'});
+        write_file(dir / "sheet.png", earlier_png);
+        fs::create_directory(dir / "folder");
+        std::set<std::string> before = names_in(dir.path());
+        program_result run =
+            run_glymmer_binary(dir.path(), {"--png", c.file, c.font}, "", 60, c.file_size_limit);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, glymmer_banner + c.out);
+        if (c.err_part.empty()) {
+            EXPECT_EQ(run.err, "");
+            EXPECT_FALSE(file_exists(dir / "temp.wfn"));
+        } else {
+            EXPECT_EQ(run.err.rfind("glymmer: ", 0), 0u) << run.err;
+            EXPECT_NE(run.err.find(c.err_part), std::string::npos) << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+            EXPECT_EQ(run.err.back(), '\n');
+            before.insert("temp.wfn");
+        }
+        EXPECT_EQ(read_file(dir / "sheet.png"), earlier_png);
+        EXPECT_TRUE(fs::is_empty(dir / "folder"));
+        EXPECT_EQ(names_in(dir.path()), before);
+    }
+}

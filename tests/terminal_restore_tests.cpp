@@ -1,0 +1,159 @@
+// The removal of a picture the terminal keeps apart from its text cells: the
+// bytes registered for it must reach the terminal on every way out, after the
+// end of any sequence the picture was cut in and before the main screen comes
+// back, once per way out. Each case takes a pseudo-terminal in a child of its
+// own, leaves it one way, and the test reads what the terminal got.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "textgfx/display/terminal_restore.h"
+
+namespace {
+
+// A kitty graphics deletion of every image, as the terminal backend would
+// register it.
+const std::string removal = "\x1b_Ga=d,d=A,q=2\x1b\\";
+const char main_screen[] = "\x1b[?1049l";
+// The start of a sixel picture a signal cuts short: the terminal reads all
+// that follows as picture data until a string end.
+const char cut_picture[] = "\x1bPq#0;2;0;0;0#0~~~";
+
+enum way_out { normal_close, ending_signal, stop_and_continue, exit_call };
+
+[[noreturn]] void run_child(const std::string& slave_name, way_out way,
+                            const std::string& registered) {
+    alarm(20);
+    setsid();
+    int terminal = open(slave_name.c_str(), O_RDWR); // the session's terminal
+    dup2(terminal, STDIN_FILENO);
+    dup2(terminal, STDOUT_FILENO);
+    if (!take_terminal(STDIN_FILENO)) {
+        _exit(3);
+    }
+    enter_alternate_screen();
+    bool kept = set_terminal_image_removal(registered.data(), registered.size());
+    if (kept != (registered.size() <= terminal_image_removal_limit)) {
+        _exit(4);
+    }
+    ssize_t ignored = write(STDOUT_FILENO, cut_picture, sizeof cut_picture - 1);
+    (void)ignored;
+    switch (way) {
+    case normal_close:
+        release_terminal();
+        break;
+    case ending_signal:
+        raise(SIGTERM);
+        break;
+    case stop_and_continue:
+        // A session leader's stop has no parent to continue it and is
+        // dropped, so this puts the terminal back and takes it again at once.
+        raise(SIGTSTP);
+        release_terminal();
+        break;
+    case exit_call:
+        std::exit(0);
+    }
+    _exit(0);
+}
+
+// Everything the terminal got until the child ended, and how it ended.
+int run_to_end(way_out way, const std::string& registered, std::string& seen) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        return -1;
+    }
+    std::string slave_name = ptsname(master);
+    pid_t child = fork();
+    if (child == 0) {
+        close(master);
+        run_child(slave_name, way, registered);
+    }
+    int status = -1;
+    for (;;) {
+        pollfd ready{master, POLLIN, 0};
+        if (poll(&ready, 1, 100) > 0) {
+            char bytes[4096];
+            ssize_t got = read(master, bytes, sizeof bytes);
+            if (got > 0) {
+                seen.append(bytes, static_cast<std::size_t>(got));
+                continue;
+            }
+        }
+        // Reading stops once the child has ended and nothing more came.
+        if (status != -1 || waitpid(child, &status, WNOHANG) == child) {
+            if (poll(&ready, 1, 0) <= 0 || !(ready.revents & POLLIN)) {
+                break;
+            }
+        }
+    }
+    close(master);
+    return status;
+}
+
+std::size_t count_of(const std::string& text, const std::string& piece) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos;
+         at = text.find(piece, at + piece.size())) {
+        ++count;
+    }
+    return count;
+}
+
+TEST(terminal_restore, a_registered_picture_removal_goes_out_on_every_way_out) {
+    struct way_case {
+        const char* name;
+        way_out way;
+        int ways_back; // how often the main screen comes back
+        bool by_signal;
+    };
+    const way_case cases[] = {
+        {"the normal close", normal_close, 1, false},
+        {"exit()", exit_call, 1, false},
+        {"an ending signal", ending_signal, 1, true},
+        {"a stop and the continue, then the close", stop_and_continue, 2, false},
+    };
+    for (const way_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string seen;
+        int status = run_to_end(c.way, removal, seen);
+        if (c.by_signal) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        EXPECT_EQ(count_of(seen, main_screen), static_cast<std::size_t>(c.ways_back));
+        EXPECT_EQ(count_of(seen, removal), static_cast<std::size_t>(c.ways_back));
+        // Each removal comes after the cut picture is ended and before the
+        // main screen is back.
+        std::size_t from = seen.find(cut_picture);
+        ASSERT_NE(from, std::string::npos);
+        for (int way_back = 0; way_back < c.ways_back; ++way_back) {
+            std::size_t at = seen.find(removal, from);
+            ASSERT_NE(at, std::string::npos);
+            EXPECT_NE(seen.rfind("\x1b\\", at - 1), std::string::npos);
+            EXPECT_GT(seen.rfind("\x1b\\", at - 1), from);
+            std::size_t back = seen.find(main_screen, at);
+            EXPECT_NE(back, std::string::npos);
+            from = back;
+        }
+    }
+}
+
+TEST(terminal_restore, a_removal_too_long_to_keep_whole_is_not_written_at_all) {
+    const std::string too_long = "\x1b_Ga=d" + std::string(terminal_image_removal_limit, 'x');
+    std::string seen;
+    int status = run_to_end(ending_signal, too_long, seen);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(seen.find("\x1b_Ga=d"), std::string::npos);
+    EXPECT_EQ(count_of(seen, main_screen), 1u);
+}
+
+} // namespace

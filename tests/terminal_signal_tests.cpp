@@ -1,0 +1,465 @@
+// The real program on a pseudo-terminal, ended, stopped and continued by
+// signals: every signal whose default ends a process must leave the terminal
+// as it was (settings, main screen, cursor) and still end the process by that
+// signal; a stop must hand the terminal back and the continue take it again;
+// a terminal that stops reading must not keep the process from ending; and
+// the headless key read must put back the terminal it made raw.
+//
+// Each run has a small job-control parent of its own, as a shell would be: a
+// session leader whose terminal is the pseudo-terminal, with the program in a
+// process group of its own in front. That parent reports every wait status
+// (stopped, continued, ended) through a pipe; the test types on the master
+// side and sends the signals to the program itself.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "support/test_support.h"
+
+namespace {
+
+const char entered[] = "\x1b[?1049h";
+// The end of the way back: the cursor shown, then the main screen.
+const char way_back_end[] = "\x1b[?25h\x1b[?1049l";
+// The lead byte of every braille cell the picture is drawn with.
+const char braille_lead = '\xe2';
+
+enum output_kind { output_terminal, output_redirected };
+
+// How a run starts: where its output goes, a signal it starts with ignored,
+// and whether its process group is in front or behind, as a job started
+// with & is.
+struct run_start {
+    output_kind output = output_terminal;
+    int ignored_signal = 0;
+    bool in_front = true;
+};
+
+struct terminal_run {
+    pid_t parent = -1;  // the job-control parent
+    pid_t program = -1; // glymmer
+    int master = -1;
+    int slave = -1;    // the test's own handle on the terminal, for its settings
+    termios before{};  // its settings before the program took it
+    int events = -1;   // wait statuses of the program, as the parent saw them
+    int to_front = -1; // a byte here has the parent bring a stopped run to the front
+    std::string seen;  // everything the program wrote to the terminal
+};
+
+bool same_settings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// The terminal's settings now against those it had before the run.
+::testing::AssertionResult settings_as_before(const terminal_run& run) {
+    termios now;
+    if (tcgetattr(run.slave, &now) != 0) {
+        return ::testing::AssertionFailure() << "no settings to read";
+    }
+    if (same_settings(run.before, now)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << std::hex << "lflag " << now.c_lflag << " iflag " << now.c_iflag << ", before "
+           << run.before.c_lflag << " " << run.before.c_iflag;
+}
+
+bool is_raw(int slave) {
+    termios now;
+    return tcgetattr(slave, &now) == 0 && !(now.c_lflag & (ICANON | ECHO));
+}
+
+long long now_ms() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+[[noreturn]] void exec_program(const std::string& slave_name, const run_start& start,
+                               const std::string& dir) {
+    setpgid(0, 0);
+    int terminal = open(slave_name.c_str(), O_RDWR);
+    if (start.in_front) {
+        // Taking the front from behind would stop us with SIGTTOU.
+        signal(SIGTTOU, SIG_IGN);
+        tcsetpgrp(terminal, getpid());
+        signal(SIGTTOU, SIG_DFL);
+    }
+    dup2(terminal, STDIN_FILENO);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(start.output == output_terminal ? terminal : null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    rlimit no_core{0, 0}; // the crash signals are sent, not real crashes
+    setrlimit(RLIMIT_CORE, &no_core);
+    if (start.ignored_signal != 0) {
+        signal(start.ignored_signal, SIG_IGN);
+    }
+    if (chdir(dir.c_str()) != 0) {
+        _exit(126);
+    }
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("TERM", "xterm-256color", 1);
+    setenv("GLYMMER_GRAPHICS", "braille", 1);
+    std::string font = (source_dir() / "samples" / "sample.fnt").string();
+    execl(GLYMMER_BINARY, GLYMMER_BINARY, font.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+// The parent: takes the terminal as its session's, starts the program in
+// front or behind, and passes on its pid and then each wait status until it
+// ends. A run behind that stops for the terminal is brought to the front, as
+// fg does, once a byte comes on to_front.
+[[noreturn]] void run_parent(const std::string& slave_name, const run_start& start,
+                             const std::string& dir, int events, int to_front) {
+    alarm(30); // a run that never ends fails its case instead of hanging it
+    setsid();
+    int terminal = open(slave_name.c_str(), O_RDWR); // now the session's terminal
+    pid_t program = fork();
+    if (program == 0) {
+        exec_program(slave_name, start, dir);
+    }
+    setpgid(program, program);
+    ssize_t ignored = write(events, &program, sizeof program);
+    for (;;) {
+        int status = 0;
+        if (waitpid(program, &status, WUNTRACED | WCONTINUED) != program) {
+            _exit(1);
+        }
+        ignored = write(events, &status, sizeof status);
+        if (WIFEXITED(status) || WIFSIGNALED(status)) {
+            break;
+        }
+        char byte = 0;
+        if (!start.in_front && WIFSTOPPED(status) && WSTOPSIG(status) == SIGTTOU &&
+            read(to_front, &byte, 1) == 1) {
+            tcsetpgrp(terminal, program);
+            kill(-program, SIGCONT);
+        }
+    }
+    (void)ignored;
+    close(terminal);
+    _exit(0);
+}
+
+// Starts the program in a fresh directory on a fresh 160x50 terminal.
+bool start_run(terminal_run& run, const temp_dir& dir, const run_start& start = {}) {
+    run.master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (run.master < 0 || grantpt(run.master) != 0 || unlockpt(run.master) != 0) {
+        return false;
+    }
+    std::string slave_name = ptsname(run.master);
+    run.slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    winsize size{50, 160, 0, 0};
+    ioctl(run.master, TIOCSWINSZ, &size);
+    int events[2];
+    int to_front[2];
+    if (run.slave < 0 || tcgetattr(run.slave, &run.before) != 0 || pipe(events) != 0 ||
+        pipe(to_front) != 0) {
+        return false;
+    }
+    run.parent = fork();
+    if (run.parent == 0) {
+        close(events[0]);
+        close(to_front[1]);
+        close(run.master);
+        close(run.slave);
+        run_parent(slave_name, start, dir.path().string(), events[1], to_front[0]);
+    }
+    close(events[1]);
+    close(to_front[0]);
+    run.events = events[0];
+    run.to_front = to_front[1];
+    pollfd ready{run.events, POLLIN, 0};
+    return poll(&ready, 1, 10000) == 1 &&
+           read(run.events, &run.program, sizeof run.program) == sizeof run.program;
+}
+
+// Waits up to wait_ms for the next wait status, taking the program's output
+// meanwhile unless told not to read the terminal. -1 when none came.
+int next_status(terminal_run& run, int wait_ms, bool read_terminal = true) {
+    long long until = now_ms() + wait_ms;
+    for (;;) {
+        pollfd watched[2] = {{run.events, POLLIN, 0}, {run.master, POLLIN, 0}};
+        int left = static_cast<int>(until - now_ms());
+        if (left <= 0 || poll(watched, read_terminal ? 2 : 1, left) <= 0) {
+            return -1;
+        }
+        if (watched[1].revents & POLLIN) {
+            char bytes[65536];
+            ssize_t got = read(run.master, bytes, sizeof bytes);
+            if (got > 0) {
+                run.seen.append(bytes, static_cast<std::size_t>(got));
+            }
+        }
+        int status = 0;
+        if ((watched[0].revents & POLLIN) &&
+            read(run.events, &status, sizeof status) == sizeof status) {
+            return status;
+        }
+    }
+}
+
+// Takes the output until `wanted` shows after position `from`, for up to ten
+// seconds or until the program reports a status.
+bool wait_for_output(terminal_run& run, const std::string& wanted, std::size_t from = 0) {
+    long long until = now_ms() + 10000;
+    while (run.seen.find(wanted, from) == std::string::npos) {
+        if (now_ms() > until || next_status(run, 50) != -1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Waits, reading the terminal or not, until the terminal is raw or not.
+bool wait_for_raw(terminal_run& run, bool raw, bool read_terminal = true) {
+    long long until = now_ms() + 10000;
+    while (is_raw(run.slave) != raw) {
+        if (now_ms() > until || next_status(run, 5, read_terminal) != -1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The picture is up once its first braille cell has come after the entry.
+bool wait_for_picture(terminal_run& run, std::size_t from = 0) {
+    return wait_for_output(run, entered, from) &&
+           wait_for_output(run, std::string(1, braille_lead), run.seen.find(entered, from));
+}
+
+bool ends_with_way_back(const std::string& seen) {
+    const std::string tail = way_back_end;
+    return seen.size() >= tail.size() &&
+           seen.compare(seen.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+void end_run(terminal_run& run) {
+    if (run.program > 0) {
+        kill(run.program, SIGKILL);
+    }
+    if (run.parent > 0) {
+        waitpid(run.parent, nullptr, 0);
+    }
+    for (int fd : {run.master, run.slave, run.events, run.to_front}) {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+}
+
+bool ended_by(int status, int signal_number) {
+    return status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == signal_number;
+}
+
+bool exited_cleanly(int status) {
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(terminal_signals, an_ending_signal_puts_the_terminal_back_and_ends_the_process_by_it) {
+    const int signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGUSR1, SIGUSR2,
+                           SIGALRM, SIGPIPE, SIGXCPU, SIGVTALRM, SIGPROF, SIGRTMIN + 2};
+    for (int signal_number : signals) {
+        SCOPED_TRACE(strsignal(signal_number));
+        temp_dir dir;
+        terminal_run run;
+        ASSERT_TRUE(start_run(run, dir));
+        if (wait_for_picture(run)) {
+            EXPECT_TRUE(is_raw(run.slave));
+            kill(run.program, signal_number);
+            int status = next_status(run, 10000);
+            EXPECT_TRUE(ended_by(status, signal_number)) << status;
+            while (next_status(run, 20) != -1) {
+            }
+            EXPECT_TRUE(settings_as_before(run));
+            EXPECT_TRUE(ends_with_way_back(run.seen));
+        } else {
+            ADD_FAILURE() << "no picture";
+        }
+        end_run(run);
+    }
+}
+
+TEST(terminal_signals, a_signal_ignored_at_the_start_stays_ignored) {
+    const int signals[] = {SIGHUP, SIGPIPE, SIGUSR1};
+    for (int signal_number : signals) {
+        SCOPED_TRACE(strsignal(signal_number));
+        temp_dir dir;
+        terminal_run run;
+        ASSERT_TRUE(start_run(run, dir, {output_terminal, signal_number}));
+        ASSERT_TRUE(wait_for_picture(run));
+        kill(run.program, signal_number);
+        // The signal is taken before the key can be read, so a run it ended
+        // never sees the key.
+        ASSERT_EQ(write(run.master, "q", 1), 1);
+        EXPECT_TRUE(exited_cleanly(next_status(run, 10000)));
+        end_run(run);
+    }
+}
+
+TEST(terminal_signals, a_stop_hands_the_terminal_back_and_the_continue_takes_it_again) {
+    const int signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+    for (int signal_number : signals) {
+        SCOPED_TRACE(strsignal(signal_number));
+        temp_dir dir;
+        terminal_run run;
+        ASSERT_TRUE(start_run(run, dir));
+        ASSERT_TRUE(wait_for_picture(run));
+
+        kill(run.program, signal_number);
+        int status = next_status(run, 10000);
+        ASSERT_TRUE(status != -1 && WIFSTOPPED(status) && WSTOPSIG(status) == signal_number)
+            << status;
+        // A stopped program writes nothing more, so the output has all it gave.
+        while (next_status(run, 20) != -1) {
+        }
+        EXPECT_TRUE(settings_as_before(run));
+        EXPECT_TRUE(ends_with_way_back(run.seen));
+
+        std::size_t stop_point = run.seen.size();
+        kill(run.program, SIGCONT);
+        status = next_status(run, 10000);
+        EXPECT_TRUE(status != -1 && WIFCONTINUED(status)) << status;
+        ASSERT_TRUE(wait_for_raw(run, true));
+        EXPECT_TRUE(wait_for_picture(run, stop_point)) << "not drawn again";
+
+        ASSERT_EQ(write(run.master, "q", 1), 1);
+        EXPECT_TRUE(exited_cleanly(next_status(run, 10000)));
+        EXPECT_TRUE(settings_as_before(run));
+        EXPECT_GT(run.seen.rfind(way_back_end), run.seen.rfind(entered));
+        end_run(run);
+    }
+}
+
+// Fills the terminal's output until it takes no more: the test reads nothing
+// from the master side from here on.
+void fill_terminal(int slave) {
+    std::string block(4096, 'x');
+    pollfd room{slave, POLLOUT, 0};
+    do {
+        while (write(slave, block.data(), block.size()) > 0) {
+        }
+    } while (poll(&room, 1, 50) > 0);
+}
+
+// True when the program sits in a write system call; false when that cannot
+// be seen (the file is not readable everywhere).
+bool in_write(pid_t program) {
+    std::string path = "/proc/" + std::to_string(program) + "/syscall";
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) {
+        return false;
+    }
+    long number = -1;
+    int got = std::fscanf(file, "%ld", &number);
+    std::fclose(file);
+    return got == 1 && number == SYS_write;
+}
+
+TEST(terminal_signals, a_terminal_that_reads_nothing_still_lets_a_signal_end_the_process) {
+    struct stall_case {
+        const char* name;
+        int signal_number;
+        bool drawing; // a resize has the program writing a whole picture
+    };
+    const stall_case cases[] = {
+        {"SIGTERM while waiting", SIGTERM, false},
+        {"SIGHUP while waiting", SIGHUP, false},
+        {"SIGINT while drawing", SIGINT, true},
+        {"SIGTERM while drawing", SIGTERM, true},
+    };
+    for (const stall_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        terminal_run run;
+        ASSERT_TRUE(start_run(run, dir));
+        ASSERT_TRUE(wait_for_picture(run));
+        fill_terminal(run.slave);
+        if (c.drawing) {
+            winsize size{60, 200, 0, 0};
+            ioctl(run.master, TIOCSWINSZ, &size);
+            for (int tries = 0; tries < 200 && !in_write(run.program); ++tries) {
+                usleep(5000);
+            }
+        }
+        long long sent = now_ms();
+        kill(run.program, c.signal_number);
+        int status = next_status(run, 5000, false);
+        long long took = now_ms() - sent;
+        EXPECT_TRUE(ended_by(status, c.signal_number)) << status;
+        EXPECT_LT(took, 2000);
+        EXPECT_TRUE(settings_as_before(run));
+        // What the terminal never took was dropped to make room for the way back.
+        while (next_status(run, 20) != -1) {
+        }
+        EXPECT_TRUE(ends_with_way_back(run.seen));
+        end_run(run);
+    }
+}
+
+// A job started behind the shell's must wait for the front before it makes
+// the terminal raw: the shell in front still reads from it. Brought to the
+// front, it takes the terminal and reads the key.
+TEST(terminal_signals, a_run_started_behind_stops_until_it_is_brought_to_the_front) {
+    const output_kind outputs[] = {output_terminal, output_redirected};
+    for (output_kind output : outputs) {
+        SCOPED_TRACE(output == output_terminal ? "terminal screen" : "headless key read");
+        temp_dir dir;
+        terminal_run run;
+        ASSERT_TRUE(start_run(run, dir, {output, 0, false}));
+        int status = next_status(run, 10000);
+        ASSERT_TRUE(status != -1 && WIFSTOPPED(status) && WSTOPSIG(status) == SIGTTOU) << status;
+        while (next_status(run, 20) != -1) {
+        }
+        EXPECT_TRUE(settings_as_before(run));
+        EXPECT_EQ(run.seen.find(entered), std::string::npos);
+
+        ASSERT_EQ(write(run.to_front, "f", 1), 1);
+        status = next_status(run, 10000);
+        EXPECT_TRUE(status != -1 && WIFCONTINUED(status)) << status;
+        ASSERT_TRUE(wait_for_raw(run, true));
+        if (output == output_terminal) {
+            EXPECT_TRUE(wait_for_picture(run));
+        }
+        ASSERT_EQ(write(run.master, "q", 1), 1);
+        EXPECT_TRUE(exited_cleanly(next_status(run, 10000)));
+        EXPECT_TRUE(settings_as_before(run));
+        end_run(run);
+    }
+}
+
+TEST(terminal_signals, the_headless_key_read_puts_its_terminal_back_on_a_signal) {
+    const int signals[] = {SIGTERM, SIGHUP, SIGINT, SIGUSR1};
+    for (int signal_number : signals) {
+        SCOPED_TRACE(strsignal(signal_number));
+        temp_dir dir;
+        terminal_run run;
+        ASSERT_TRUE(start_run(run, dir, {output_redirected}));
+        ASSERT_TRUE(wait_for_raw(run, true));
+        kill(run.program, signal_number);
+        int status = next_status(run, 10000);
+        EXPECT_TRUE(ended_by(status, signal_number)) << status;
+        EXPECT_TRUE(settings_as_before(run));
+        // Nothing was drawn on a terminal that only gave the key.
+        EXPECT_EQ(run.seen.find(entered), std::string::npos);
+        end_run(run);
+    }
+}
+
+} // namespace
