@@ -1,7 +1,15 @@
-// Builds the kitty image: the scaled picture, deflated with zlib (linked from
-// its static archive, so no run loads a library for it), then base64 chunks.
+// Builds the kitty image: the scaled picture, deflated with zlib, then base64
+// chunks.
+//
+// zlib is opened with dlopen when the first kitty picture is packed, so that
+// no other run loads it: a headless run maps no library but the C library.
+// Its static archive would spare the load, but a copy of zlib inside the
+// program is what Debian forbids. Without zlib the picture goes uncompressed,
+// which the protocol allows, and is just as exact. zlib.h is included for its
+// types alone.
 #include "textgfx/display/kitty_picture.h"
 
+#include <dlfcn.h>
 #include <zlib.h>
 
 #include <vector>
@@ -40,6 +48,48 @@ void append_base64(std::string& out, const unsigned char* bytes, std::size_t cou
     }
 }
 
+using compress_function = int (*)(Bytef*, uLongf*, const Bytef*, uLong, int);
+using bound_function = uLong (*)(uLong);
+
+struct zlib_functions {
+    compress_function compress2 = nullptr;
+    bound_function compress_bound = nullptr;
+};
+
+// zlib's two functions, or nullptr where it cannot be opened. Tried once and
+// never closed.
+const zlib_functions* open_zlib() {
+    static zlib_functions functions;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        void* library = dlopen("libz.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (library != nullptr) {
+            functions.compress2 = reinterpret_cast<compress_function>(dlsym(library, "compress2"));
+            functions.compress_bound =
+                reinterpret_cast<bound_function>(dlsym(library, "compressBound"));
+        }
+    }
+    return functions.compress2 != nullptr && functions.compress_bound != nullptr ? &functions
+                                                                                 : nullptr;
+}
+
+// The picture deflated as a zlib stream, or empty where zlib cannot do it.
+std::vector<unsigned char> deflate_picture(const std::string& rgb) {
+    const zlib_functions* zlib = open_zlib();
+    if (zlib == nullptr) {
+        return {};
+    }
+    uLongf packed_size = zlib->compress_bound(static_cast<uLong>(rgb.size()));
+    std::vector<unsigned char> packed(packed_size);
+    if (zlib->compress2(packed.data(), &packed_size, reinterpret_cast<const Bytef*>(rgb.data()),
+                        static_cast<uLong>(rgb.size()), deflate_level) != Z_OK) {
+        return {};
+    }
+    packed.resize(packed_size);
+    return packed;
+}
+
 } // namespace
 
 std::string make_picture_rgb(const std::uint8_t* frame, int width, int height) {
@@ -72,15 +122,16 @@ std::string make_picture_rgb(const std::uint8_t* frame, int width, int height) {
 
 void append_kitty_picture(std::string& out, const std::uint8_t* frame, const pixel_layout& layout) {
     std::string rgb = make_picture_rgb(frame, layout.width, layout.height);
-    uLongf packed_size = compressBound(static_cast<uLong>(rgb.size()));
-    std::vector<unsigned char> packed(packed_size);
-    if (compress2(packed.data(), &packed_size, reinterpret_cast<const Bytef*>(rgb.data()),
-                  static_cast<uLong>(rgb.size()), deflate_level) != Z_OK) {
-        return;
-    }
+    std::vector<unsigned char> packed = deflate_picture(rgb);
+    bool deflated = !packed.empty();
     std::string encoded;
-    encoded.reserve((packed_size + 2) / 3 * 4);
-    append_base64(encoded, packed.data(), packed_size);
+    if (deflated) {
+        encoded.reserve((packed.size() + 2) / 3 * 4);
+        append_base64(encoded, packed.data(), packed.size());
+    } else {
+        encoded.reserve((rgb.size() + 2) / 3 * 4);
+        append_base64(encoded, reinterpret_cast<const unsigned char*>(rgb.data()), rgb.size());
+    }
 
     append_cursor_move(out, layout.row, layout.column);
     out.reserve(out.size() + encoded.size() + encoded.size() / kitty_chunk_bytes * 16 + 128);
@@ -88,7 +139,7 @@ void append_kitty_picture(std::string& out, const std::uint8_t* frame, const pix
         bool last = at + kitty_chunk_bytes >= encoded.size();
         out += "\x1b_G";
         if (at == 0) {
-            out += "a=T,f=24,o=z,q=2,C=1,i=";
+            out += deflated ? "a=T,f=24,o=z,q=2,C=1,i=" : "a=T,f=24,q=2,C=1,i=";
             append_number(out, kitty_picture_id);
             out += ",s=";
             append_number(out, layout.width);

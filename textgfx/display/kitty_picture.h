@@ -1,6 +1,7 @@
 // The frame as a kitty graphics protocol image: the 4:3 picture in 24-bit
-// colour, zlib-compressed, base64 in chunks of at most 4096 bytes, each chunk
-// its own escape sequence:
+// colour, zlib-compressed (o=z; left out, with the data raw, where zlib cannot
+// be opened), base64 in chunks of at most 4096 bytes, each chunk its own
+// escape sequence:
 //
 //   ESC _ G a=T,f=24,s=W,v=H,o=z,i=ID,q=2,C=1,X=x,Y=y,m=1 ; <base64> ST
 //   ESC _ G m=1 ; <base64> ST
