@@ -6,9 +6,11 @@ JOBS ?= $(shell nproc)
 SAMPLE ?= samples/sample.fnt
 FONT ?= $(SAMPLE)
 
-# What building the program needs from Debian, and what the tests add.
+# What building the program needs from Debian, and what the tests add. kitty
+# finds OpenGL at run time, so Mesa's software renderer is named here.
 BUILD_PACKAGES = cmake ninja-build g++ libsdl2-dev libstb-dev zlib1g-dev
-TEST_PACKAGES = libgtest-dev libpng-dev xvfb xauth xdotool imagemagick tmux
+TEST_PACKAGES = libgtest-dev libpng-dev xvfb xauth xdotool imagemagick tmux kitty xterm libgl1 \
+                libgl1-mesa-dri fonts-dejavu-core
 
 .PHONY: all deps test-deps configure build run test bench clean
 
