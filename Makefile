@@ -6,9 +6,11 @@ JOBS ?= $(shell nproc)
 SAMPLE ?= samples/sample.fnt
 FONT ?= $(SAMPLE)
 
-# What building the program needs from Debian, and what the tests add.
-BUILD_PACKAGES = cmake ninja-build g++ libsdl2-dev libstb-dev
-TEST_PACKAGES = libgtest-dev libpng-dev xvfb xauth xdotool imagemagick tmux strace
+# What building the program needs from Debian, and what the tests add. kitty
+# finds OpenGL at run time, so Mesa's software renderer is named here.
+BUILD_PACKAGES = cmake ninja-build g++ libsdl2-dev libstb-dev zlib1g-dev
+TEST_PACKAGES = libgtest-dev libpng-dev xvfb xauth xdotool imagemagick tmux strace kitty xterm libgl1 \
+                libgl1-mesa-dri fonts-dejavu-core
 
 .PHONY: all deps test-deps configure build run test bench clean
 
@@ -55,6 +57,10 @@ clean:
 # check of the program itself. Each builds in a tree of its own.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+# A long campaign outside CI: every target in turn, FUZZ_JOBS processes side
+# by side for FUZZ_LONG_SECONDS each, the corpus kept in $(FUZZ_BUILD)/corpus.
+FUZZ_LONG_SECONDS ?= 3600
+FUZZ_JOBS ?= $(shell nproc)
 FUZZ_PACKAGES = clang-14 libclang-rt-14-dev llvm-14
 FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined,implicit-integer-truncation \
              -fno-sanitize-recover=all -fno-omit-frame-pointer
@@ -63,15 +69,20 @@ SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
                 LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp:print_suppressions=0
 
-.PHONY: fuzz test-sanitize leak-check
+.PHONY: fuzz fuzz-build fuzz-long test-sanitize leak-check
 
-fuzz: deps
+fuzz-build: deps
 	@tools/install-packages $(FUZZ_PACKAGES)
 	@test -f $(FUZZ_BUILD)/build.ninja || cmake -S . -B $(FUZZ_BUILD) -G Ninja \
 	    -DCMAKE_CXX_COMPILER=clang++-14 -DGLYMMER_FUZZ=ON -DGLYMMER_TESTS=OFF \
 	    "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)"
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+fuzz: fuzz-build
 	fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+fuzz-long: fuzz-build
+	fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_LONG_SECONDS) $(FUZZ_JOBS)
 
 # The whole suite with AddressSanitizer, UBSan (no recovery), LeakSanitizer
 # and the library's assertions.

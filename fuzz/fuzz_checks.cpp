@@ -5,6 +5,7 @@
 #include "fuzz/fuzz_checks.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -34,11 +35,6 @@ unsigned byte_at(const std::uint8_t* data, std::size_t size, std::size_t at) {
 
 unsigned word_at(const std::uint8_t* data, std::size_t size, std::size_t at) {
     return byte_at(data, size, at) | (byte_at(data, size, at + 1) << 8);
-}
-
-void append_word(std::vector<std::uint8_t>& bytes, unsigned value) {
-    bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
 }
 
 std::string describe(const char* what, long long got, long long wanted) {
@@ -71,6 +67,75 @@ std::filesystem::path scratch_dir(const char* check) {
     std::error_code error;
     std::filesystem::create_directories(dir, error);
     return dir;
+}
+
+// ---- The expected image --------------------------------------------------
+
+// Where each glyph lies in the SCI bytes and how large it is, and the length
+// of the image they make. Worked out once per input; the image itself is only
+// built when it fits the format.
+struct expected_glyph {
+    std::size_t at = 0; // the width byte
+    unsigned width = 0;
+    unsigned height = 0;
+    std::size_t row_bytes = 0; // all rows together
+};
+
+struct expected_layout {
+    expected_glyph glyphs[sci_glyph_count];
+    std::size_t image_size = 0;
+};
+
+expected_layout lay_out_expected_image(const std::uint8_t* data, std::size_t size) {
+    expected_layout layout;
+    std::size_t length = wgt_header_bytes;
+    for (int code = 0; code < sci_glyph_count; ++code) {
+        // Table bytes past the end of the file read as 0; the glyph lies 2
+        // after its offset, modulo 65,536.
+        expected_glyph& glyph = layout.glyphs[code];
+        unsigned offset = word_at(data, size, 8 + 2 * std::size_t(code));
+        glyph.at = (offset + 2) & 0xFFFF;
+        glyph.width = byte_at(data, size, glyph.at);
+        glyph.height = byte_at(data, size, glyph.at + 1);
+        if (glyph.width > 0 && glyph.height > 0) {
+            glyph.row_bytes = std::size_t{glyph.height} * ((glyph.width + 7) / 8);
+        }
+        length += 4 + glyph.row_bytes;
+    }
+    layout.image_size = length + wgt_table_bytes;
+    return layout;
+}
+
+void put_word(std::uint8_t* at, std::size_t value) {
+    at[0] = static_cast<std::uint8_t>(value & 0xFF);
+    at[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+}
+
+// The image into a buffer that the caller keeps from one input to the next.
+// Every byte is written: rows come from the file as far as it reaches and are
+// zero beyond it.
+void fill_expected_image(const std::uint8_t* data, std::size_t size, const expected_layout& layout,
+                         std::vector<std::uint8_t>& image) {
+    image.resize(layout.image_size);
+    std::uint8_t* out = image.data();
+    std::memcpy(out, wgt_magic, wgt_magic_length);
+    std::size_t table = layout.image_size - wgt_table_bytes;
+    put_word(out + wgt_table_offset_at, table);
+    std::size_t record = wgt_header_bytes;
+    for (int code = 0; code < sci_glyph_count; ++code) {
+        const expected_glyph& glyph = layout.glyphs[code];
+        put_word(out + table + 2 * std::size_t(code), record);
+        put_word(out + record, glyph.width);
+        put_word(out + record + 2, glyph.height);
+        std::uint8_t* rows = out + record + 4;
+        std::size_t from = glyph.at + 2;
+        std::size_t present = from < size ? std::min(glyph.row_bytes, size - from) : 0;
+        if (present > 0) {
+            std::memcpy(rows, data + from, present);
+        }
+        std::memset(rows + present, 0, glyph.row_bytes - present);
+        record += 4 + glyph.row_bytes;
+    }
 }
 
 // ---- The converter -------------------------------------------------------
@@ -197,51 +262,50 @@ ref_glyph find_reference_glyph(const ref_font& font, int code) {
     return glyph;
 }
 
-bool reference_bit(const ref_font& font, const ref_glyph& glyph, int code, int column, int row) {
-    if (font.bytes == nullptr) {
-        unsigned shape = rom_font_8x8[8 * code + row];
-        return (shape >> (7 - column)) & 1;
+// Draws the glyph pixel by pixel: every pixel of its cell that lies inside
+// the clip window takes the colour where its bit is set. The rows and columns
+// outside the window are left out before the loop rather than tested pixel by
+// pixel. Returns the advance.
+unsigned draw_found_glyph(std::uint8_t* frame, const ref_clip& clip, std::uint8_t color,
+                          const ref_font& font, const ref_glyph& glyph, int code, int x, int y) {
+    int first_row = std::max(0, clip.top - y);
+    int last_row = std::min(int(glyph.height) - 1, clip.bottom - y);
+    int first_column = std::max(0, clip.left - x);
+    int last_column = std::min(int(glyph.width) - 1, clip.right - x);
+    for (int row = first_row; row <= last_row; ++row) {
+        const std::uint8_t* bits = font.bytes == nullptr
+                                       ? &rom_font_8x8[8 * code + row]
+                                       : font.bytes + glyph.rows + std::size_t(row) * glyph.stride;
+        int line = (y + row) * screen_width + x;
+        for (int column = first_column; column <= last_column; ++column) {
+            if ((bits[column / 8] >> (7 - column % 8)) & 1) {
+                frame[line + column] = color;
+            }
+        }
     }
-    unsigned byte = font.bytes[glyph.rows + std::size_t(row) * glyph.stride + column / 8];
-    return (byte >> (7 - column % 8)) & 1;
+    return font.bytes == nullptr ? 8 : glyph.width;
 }
 
-// Draws the glyph pixel by pixel: every pixel of its cell that lies inside
-// the clip window takes the colour where its bit is set. Returns the advance.
+// The glyph of a code from 0 to 127: the font's, or the 8x8 cell.
+ref_glyph glyph_to_draw(const ref_font& font, int code) {
+    ref_glyph glyph;
+    if (font.bytes == nullptr) {
+        glyph.width = 8;
+        glyph.height = 8;
+        return glyph;
+    }
+    return find_reference_glyph(font, code);
+}
+
 unsigned draw_reference_glyph(std::uint8_t* frame, const ref_clip& clip, std::uint8_t color,
                               const ref_font& font, int code, int x, int y) {
     if (code < 0 || code > 255) {
         return 0;
     }
-    ref_glyph glyph;
-    if (font.bytes == nullptr) {
-        if (code > 127) {
-            return 8;
-        }
-        glyph.width = 8;
-        glyph.height = 8;
-    } else {
-        if (code > 127) {
-            return 0;
-        }
-        glyph = find_reference_glyph(font, code);
+    if (code > 127) {
+        return font.bytes == nullptr ? 8 : 0;
     }
-    for (int row = 0; row < int(glyph.height); ++row) {
-        int screen_y = y + row;
-        if (screen_y < clip.top || screen_y > clip.bottom) {
-            continue;
-        }
-        for (int column = 0; column < int(glyph.width); ++column) {
-            int screen_x = x + column;
-            if (screen_x < clip.left || screen_x > clip.right) {
-                continue;
-            }
-            if (reference_bit(font, glyph, code, column, row)) {
-                frame[screen_y * screen_width + screen_x] = color;
-            }
-        }
-    }
-    return font.bytes == nullptr ? 8 : glyph.width;
+    return draw_found_glyph(frame, clip, color, font, glyph_to_draw(font, code), code, x, y);
 }
 
 int signed_code(char c) {
@@ -328,8 +392,11 @@ std::string run_draw_operation(const draw_program& program, std::size_t at, cons
     }
     const char* text = text_length == 0xFF ? nullptr : text_bytes;
     std::uint8_t* expected_frame = expected.data() + guard_bytes;
-    std::string name = "operation " + std::to_string(kind) + " at (" + std::to_string(x) + ", " +
-                       std::to_string(y) + ")";
+    // Only a failure needs the operation's name.
+    auto name_of = [&] {
+        return "operation " + std::to_string(kind) + " at (" + std::to_string(x) + ", " +
+               std::to_string(y) + ")";
+    };
 
     switch (kind) {
     case 0: {
@@ -338,7 +405,7 @@ std::string run_draw_operation(const draw_program& program, std::size_t at, cons
         unsigned wanted = draw_reference_glyph(expected_frame, clip, color, font, code, x, y);
         unsigned got = draw_glyph(static_cast<std::int16_t>(code), x, y, image);
         if (got != wanted) {
-            return name + ", code " + std::to_string(code) + ": " +
+            return name_of() + ", code " + std::to_string(code) + ": " +
                    describe("advance", got, wanted);
         }
         break;
@@ -347,7 +414,7 @@ std::string run_draw_operation(const draw_program& program, std::size_t at, cons
         std::int16_t wanted = draw_reference_text(expected_frame, clip, color, font, x, y, text);
         draw_text(x, y, image, text);
         if (text_cursor_x != wanted) {
-            return name + ": " + describe("text_cursor_x", text_cursor_x, wanted);
+            return name_of() + ": " + describe("text_cursor_x", text_cursor_x, wanted);
         }
         break;
     }
@@ -355,7 +422,7 @@ std::string run_draw_operation(const draw_program& program, std::size_t at, cons
         std::uint16_t got = text_width(text, image);
         std::uint16_t wanted = reference_text_width(text, font);
         if (got != wanted) {
-            return name + ": " + describe("text_width", got, wanted);
+            return name_of() + ": " + describe("text_width", got, wanted);
         }
         break;
     }
@@ -363,44 +430,51 @@ std::string run_draw_operation(const draw_program& program, std::size_t at, cons
         std::uint16_t got = text_height(text, image);
         std::uint16_t wanted = reference_text_height(text, font);
         if (got != wanted) {
-            return name + ": " + describe("text_height", got, wanted);
+            return name_of() + ": " + describe("text_height", got, wanted);
         }
         break;
     }
     }
     if (block != expected) {
-        return name + ": " + describe_frame_difference(block, expected);
+        return name_of() + ": " + describe_frame_difference(block, expected);
     }
     return {};
 }
 
 // ---- The whole program ---------------------------------------------------
 
-// The sheet of a converted font, laid out as the program must lay it out.
-std::vector<std::uint8_t> expected_sheet(const std::vector<std::uint8_t>& image,
-                                         const std::string& title) {
-    std::vector<std::uint8_t> frame(frame_buffer_bytes, 0);
+// The sheet of a converted font, laid out as the program must lay it out,
+// into a frame that the caller keeps from one input to the next. Each glyph
+// is looked up once, for its drawing and its advance alike.
+void draw_expected_sheet(const std::vector<std::uint8_t>& image, const std::string& title,
+                         std::vector<std::uint8_t>& frame) {
+    frame.assign(frame_buffer_bytes, 0);
     ref_font font{image.data(), image.size()};
     ref_clip clip{0, 0, screen_width - 1, screen_height - 1};
     const std::uint8_t color = 15;
     draw_reference_text(frame.data(), clip, color, font, 1, 1, title.c_str());
+    const int row_distance = reference_text_height("ZtramgyqIHGJSL", font) + 2;
     std::int16_t x = 1;
     std::int16_t y = 20;
     for (int code = 0; code < 128; ++code) {
         // The glyph string is the format itself; as a format, a lone "%" is
-        // drawn as it stands, like every other single character.
-        char glyph_text[2] = {static_cast<char>(code), '\0'};
-        draw_reference_text(frame.data(), clip, color, font, x, y, glyph_text);
-        x = wrap16(x + reference_text_width(glyph_text, font) + 1);
+        // drawn as it stands, like every other single character. Code 0 is
+        // the empty string: nothing drawn, no advance but the gap.
+        unsigned advance = 0;
+        if (code != 0) {
+            ref_glyph glyph = find_reference_glyph(font, code);
+            draw_found_glyph(frame.data(), clip, color, font, glyph, code, x, y);
+            advance = glyph.width;
+        }
+        x = wrap16(x + int(advance) + 1);
         if (x >= 300) {
             x = 0;
-            y = wrap16(y + reference_text_height("ZtramgyqIHGJSL", font) + 2);
+            y = wrap16(y + row_distance);
         }
         if (y >= 190) {
             break;
         }
     }
-    return frame;
 }
 
 const std::vector<std::uint8_t>& earlier_temp_wfn() {
@@ -416,26 +490,46 @@ const std::vector<std::uint8_t>& earlier_temp_wfn() {
 
 bool write_whole_file(const std::filesystem::path& path, const std::uint8_t* data,
                       std::size_t size) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
+    int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (file < 0) {
         return false;
     }
-    bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && written;
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t written = write(file, data + done, size - done);
+        if (written <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return close(file) == 0 && done == size;
 }
 
-std::vector<std::uint8_t> read_whole_file(const std::filesystem::path& path) {
-    std::vector<std::uint8_t> bytes;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return bytes;
+// The whole file into bytes, which keep their room from one call to the
+// next; empty when there is no such file.
+void read_whole_file(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        return;
     }
-    int c;
-    while ((c = std::fgetc(file)) != EOF) {
-        bytes.push_back(static_cast<std::uint8_t>(c));
+    struct stat status {};
+    if (fstat(file, &status) == 0 && status.st_size > 0) {
+        bytes.resize(static_cast<std::size_t>(status.st_size));
     }
-    std::fclose(file);
-    return bytes;
+    std::size_t done = 0;
+    while (true) {
+        if (done == bytes.size()) {
+            bytes.resize(done + 4096); // grown while being read
+        }
+        ssize_t got = read(file, bytes.data() + done, bytes.size() - done);
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+    close(file);
 }
 
 // The key of a headless run is a byte of standard input; its end counts as a
@@ -493,40 +587,22 @@ int expected_sci_check(const std::uint8_t* data, std::size_t size) {
 }
 
 std::vector<std::uint8_t> expected_wgt_image(const std::uint8_t* data, std::size_t size) {
-    std::vector<std::uint8_t> image(wgt_magic, wgt_magic + wgt_magic_length);
-    append_word(image, 0);
-    std::vector<unsigned> table;
-    for (int code = 0; code < sci_glyph_count; ++code) {
-        // Table bytes past the end of the file read as 0; the glyph lies 2
-        // after its offset, modulo 65,536.
-        unsigned offset = word_at(data, size, 8 + 2 * std::size_t(code));
-        std::size_t at = (offset + 2) & 0xFFFF;
-        unsigned width = byte_at(data, size, at);
-        unsigned height = byte_at(data, size, at + 1);
-        table.push_back(static_cast<unsigned>(image.size() & 0xFFFF));
-        append_word(image, width);
-        append_word(image, height);
-        if (width > 0 && height > 0) {
-            std::size_t rows = std::size_t{height} * ((width + 7) / 8);
-            for (std::size_t i = 0; i < rows; ++i) {
-                image.push_back(static_cast<std::uint8_t>(byte_at(data, size, at + 2 + i)));
-            }
-        }
-    }
-    std::size_t table_offset = image.size();
-    for (unsigned entry : table) {
-        append_word(image, entry);
-    }
-    image[wgt_table_offset_at] = static_cast<std::uint8_t>(table_offset & 0xFF);
-    image[wgt_table_offset_at + 1] = static_cast<std::uint8_t>((table_offset >> 8) & 0xFF);
+    std::vector<std::uint8_t> image;
+    fill_expected_image(data, size, lay_out_expected_image(data, size), image);
     return image;
 }
 
 std::string check_convert_input(const std::uint8_t* data, std::size_t size) {
     // fmemopen wants a writable buffer, and one byte of it even for an empty
-    // stream; the stream ends after size bytes.
-    std::vector<std::uint8_t> copy(data, data + size);
-    copy.push_back(0);
+    // stream; the stream ends after size bytes. The buffers live from one
+    // input to the next.
+    static std::vector<std::uint8_t> copy;
+    static std::vector<std::uint8_t> expected;
+    copy.resize(size + 1);
+    if (size > 0) {
+        std::memcpy(copy.data(), data, size);
+    }
+    copy[size] = 0;
     std::FILE* stream = fmemopen(copy.data(), size, "rb");
     if (stream == nullptr) {
         return "fmemopen failed";
@@ -544,17 +620,20 @@ std::string check_convert_input(const std::uint8_t* data, std::size_t size) {
     }
     std::vector<std::uint8_t> image = build_wgt_image();
     close_sci_font();
-    std::vector<std::uint8_t> expected = expected_wgt_image(data, size);
-    if (expected.size() > max_image_bytes) {
-        if (image.size() <= max_image_bytes) {
+    expected_layout layout = lay_out_expected_image(data, size);
+    if (layout.image_size > max_image_bytes) {
+        // Too large for the format: only its length matters, as the image is
+        // refused whatever its bytes.
+        if (image.size() != layout.image_size) {
             return describe("image of a font too large for the format",
                             static_cast<long long>(image.size()),
-                            static_cast<long long>(expected.size()));
+                            static_cast<long long>(layout.image_size));
         }
         return check_refusal(image);
     }
     std::string failure = check_image_structure(image);
     if (failure.empty()) {
+        fill_expected_image(data, size, layout, expected);
         failure = compare_images(image, expected);
     }
     return failure;
@@ -585,12 +664,19 @@ std::string check_draw_input(const std::uint8_t* data, std::size_t size) {
     ref_font reference{no_font ? nullptr : font_bytes.get(), no_font ? 0 : font_size};
 
     // Every byte starts different from its neighbours and from most colours,
-    // so that a stray write and a clear bit that wrote show.
-    std::vector<std::uint8_t> block(frame_buffer_bytes + 2 * guard_bytes);
-    for (std::size_t i = 0; i < block.size(); ++i) {
-        block[i] = static_cast<std::uint8_t>((i * 7 + i / 320) & 0xFF);
-    }
-    std::vector<std::uint8_t> expected = block;
+    // so that a stray write and a clear bit that wrote show. The pattern is
+    // made once; both frames are reset to it for each input.
+    static const std::vector<std::uint8_t> pattern = [] {
+        std::vector<std::uint8_t> bytes(frame_buffer_bytes + 2 * guard_bytes);
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            bytes[i] = static_cast<std::uint8_t>((i * 7 + i / 320) & 0xFF);
+        }
+        return bytes;
+    }();
+    static std::vector<std::uint8_t> block;
+    static std::vector<std::uint8_t> expected;
+    block = pattern;
+    expected = pattern;
 
     reset_drawing_state();
     frame_buffer = block.data() + guard_bytes;
@@ -616,12 +702,16 @@ std::string check_sheet_input(const std::uint8_t* data, std::size_t size) {
 std::string check_sheet_run(const std::uint8_t* data, std::size_t size,
                             const std::string& font_path) {
     redirect_stdin_from_null();
-    std::filesystem::path dir = scratch_dir("sheet");
+    static const std::filesystem::path dir = scratch_dir("sheet");
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
-        std::filesystem::remove_all(entry.path(), error);
-    }
+    // The two files of the last run are written over in place, which is
+    // cheaper than making them anew; anything else goes.
     std::filesystem::path font_file = dir / font_path;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        if (entry.path() != font_file && entry.path().filename() != wgt_font_file_name) {
+            std::filesystem::remove_all(entry.path(), error);
+        }
+    }
     std::filesystem::create_directories(font_file.parent_path(), error);
     std::filesystem::path temp_wfn = dir / wgt_font_file_name;
     if (!write_whole_file(font_file, data, size) ||
@@ -629,20 +719,30 @@ std::string check_sheet_run(const std::uint8_t* data, std::size_t size,
         return "cannot write the input files";
     }
 
+    // What the run left, and what it should have left, in buffers that keep
+    // their room from one input to the next.
+    static std::vector<std::uint8_t> frame;
+    static std::vector<std::uint8_t> written;
+    static std::vector<std::uint8_t> image;
+    static std::vector<std::uint8_t> sheet;
     int status = run_program_in(dir, font_path.c_str());
-    std::vector<std::uint8_t> frame;
+    frame.clear();
     if (frame_buffer != nullptr) {
         frame.assign(frame_buffer, frame_buffer + frame_buffer_bytes);
     }
     close_sci_font();
     reset_drawing_state();
 
-    std::vector<std::uint8_t> written = read_whole_file(temp_wfn);
+    read_whole_file(temp_wfn, written);
     std::string failure;
-    std::vector<std::uint8_t> image;
     int check = expected_sci_check(data, size);
-    if (check == 0) {
-        image = expected_wgt_image(data, size);
+    bool refused = check != 0;
+    if (!refused) {
+        expected_layout layout = lay_out_expected_image(data, size);
+        refused = layout.image_size > max_image_bytes;
+        if (!refused) {
+            fill_expected_image(data, size, layout, image);
+        }
     }
     std::size_t files = 0;
     for (auto it = std::filesystem::directory_iterator(dir, error);
@@ -650,7 +750,7 @@ std::string check_sheet_run(const std::uint8_t* data, std::size_t size,
         ++files;
     }
 
-    if (check != 0 || image.size() > max_image_bytes) {
+    if (refused) {
         // Refused: nothing lost, nothing left behind, nothing shown.
         if (status != 1) {
             failure = describe("status of a refused font", status, 1);
@@ -680,7 +780,7 @@ std::string check_sheet_run(const std::uint8_t* data, std::size_t size,
         }
         std::string title = "This is " + shown + ".";
         title.resize(std::min(title.size(), print_text_max_chars));
-        std::vector<std::uint8_t> sheet = expected_sheet(image, title);
+        draw_expected_sheet(image, title, sheet);
         if (frame != sheet) {
             std::size_t at = 0;
             while (frame[at] == sheet[at]) {

@@ -11,12 +11,15 @@
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "fuzz/fuzz_checks.h"
 #include "support/test_support.h"
@@ -241,7 +244,12 @@ void refuse_unnamed_open(pid_t, bool, bool*) {}
 constexpr bool can_refuse_unnamed_files = false;
 #endif
 
-trace_record run_traced(const fs::path& dir, const trace_plan& plan) {
+// Called at every system call stop of a traced run, with whether it is the
+// entry of the call (else its exit).
+using stop_hook = std::function<void(pid_t pid, bool at_entry)>;
+
+trace_record run_traced(const fs::path& dir, const trace_plan& plan,
+                        const stop_hook& on_stop = {}) {
     trace_record record;
     child_setup setup;
     setup.traced = true;
@@ -279,6 +287,9 @@ trace_record run_traced(const fs::path& dir, const trace_plan& plan) {
         }
         if (plan.refuse_unnamed_files) {
             refuse_unnamed_open(pid, at_entry, &refusing);
+        }
+        if (on_stop) {
+            on_stop(pid, at_entry);
         }
         at_entry = !at_entry;
         if (plan.record_progress) {
@@ -432,6 +443,83 @@ TEST(faults, ending_signal_during_conversion_leaves_no_temporary) {
             }
         }
     }
+}
+
+#if defined(__x86_64__)
+// The bytes that a read or pread the traced process has just finished put in
+// its memory; empty for any other call, or one that read nothing.
+byte_vector bytes_just_read(pid_t pid) {
+    user_regs_struct regs{};
+    ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
+    auto got = static_cast<long long>(regs.rax);
+    if ((regs.orig_rax != SYS_read && regs.orig_rax != SYS_pread64) || got <= 0) {
+        return {};
+    }
+    byte_vector bytes(static_cast<std::size_t>(got));
+    iovec local{bytes.data(), bytes.size()};
+    iovec remote{reinterpret_cast<void*>(regs.rsi), bytes.size()};
+    if (process_vm_readv(pid, &local, 1, &remote, 1, 0) != static_cast<ssize_t>(bytes.size())) {
+        ADD_FAILURE() << "cannot read the traced program's memory";
+        return {};
+    }
+    return bytes;
+}
+#endif
+
+// Another run in the same directory renames its own temp.wfn over this run's
+// just after this run's rename, before the sheet loads the font: the sheet
+// must still load the file this run wrote, whole, in one read.
+TEST(faults, sheet_loads_the_font_this_run_wrote_when_another_run_replaces_temp_wfn) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "reading what the program reads needs x86-64 registers";
+#else
+    byte_vector font = large_font();
+    byte_vector image = expected_wgt_image(font.data(), font.size());
+    sci_font_builder other_font;
+    for (int code = 0; code < 128; ++code) {
+        other_font.glyphs[static_cast<std::size_t>(code)] = {8, 8, stepped_bytes(8, code, 1)};
+    }
+    byte_vector other_sci = other_font.build();
+    byte_vector other = expected_wgt_image(other_sci.data(), other_sci.size());
+    ASSERT_NE(other, image);
+
+    temp_dir dir;
+    write_file(dir / "font.001", font);
+    write_file(dir / "temp.wfn", earlier_temp_wfn());
+    write_file(dir / "other.wfn", other);
+    struct stat earlier {};
+    ASSERT_EQ(stat((dir / "temp.wfn").c_str(), &earlier), 0);
+
+    bool replaced = false;
+    std::vector<byte_vector> reads;
+    trace_record record = run_traced(dir.path(), trace_plan{}, [&](pid_t pid, bool at_entry) {
+        if (!replaced) {
+            // This run's rename is done once temp.wfn is another file.
+            struct stat now {};
+            if (stat((dir / "temp.wfn").c_str(), &now) == 0 && now.st_ino != earlier.st_ino) {
+                fs::rename(dir / "other.wfn", dir / "temp.wfn");
+                replaced = true;
+            }
+        } else if (!at_entry) {
+            // Only the loading of a WGT font file reads from its start; the
+            // SCI font may still be read too.
+            byte_vector bytes = bytes_just_read(pid);
+            if (bytes.size() >= 15 &&
+                std::equal(bytes.begin(), bytes.begin() + 15, image.begin())) {
+                reads.push_back(std::move(bytes));
+            }
+        }
+    });
+    if (record.stops == -2) {
+        GTEST_SKIP() << "this system does not allow ptrace";
+    }
+    ASSERT_TRUE(replaced) << "the run never replaced temp.wfn";
+    ASSERT_EQ(reads.size(), 1u) << "the WGT font was not loaded in one read";
+    EXPECT_TRUE(reads[0] == image)
+        << "the sheet loaded " << reads[0].size() << " bytes that are not the font this run wrote"
+        << (reads[0] == other ? " but the other run's" : "");
+    EXPECT_TRUE(read_file(dir / "temp.wfn") == other) << "the other run's temp.wfn was replaced";
+#endif
 }
 
 // The result of one untraced run in dir.

@@ -1,13 +1,15 @@
 // The terminal backend on a pseudo-terminal: the key codes it returns, the
-// settings it leaves, the rest of a long key thrown away, redirected input, and
-// the terminal put back when a signal ends the process. Each case runs the
-// backend in a child whose standard output is the terminal's slave side; the
-// test types on the master side.
+// settings it leaves, the rest of a long key thrown away, redirected input, the
+// terminal put back when a signal ends the process, and the picture chosen by
+// what the terminal answers to the query. Each case runs the backend in a child
+// whose standard output is the terminal's slave side; the test types and
+// answers on the master side.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "textgfx/display/backends.h"
@@ -67,9 +70,19 @@ enum input_kind { input_terminal, input_pipe };
 // The child: the backend with standard output on the terminal and standard
 // input on the terminal or on a pipe.
 [[noreturn]] void run_child(const pseudo_terminal& pty, input_kind input, int stdin_pipe,
-                            int report_pipe) {
+                            int report_pipe, const char* graphics = nullptr,
+                            const char* term = "xterm-256color") {
     alarm(20); // a wait that never ends fails the case instead of hanging it
     setsid();
+    const std::pair<const char*, const char*> environment[] = {{"GLYMMER_GRAPHICS", graphics},
+                                                               {"TERM", term}};
+    for (const auto& [name, value] : environment) {
+        if (value == nullptr) {
+            unsetenv(name);
+        } else {
+            setenv(name, value, 1);
+        }
+    }
     dup2(pty.slave, STDOUT_FILENO);
     dup2(input == input_terminal ? pty.slave : stdin_pipe, STDIN_FILENO);
     termios before;
@@ -148,6 +161,30 @@ int wait_for_child(pid_t child, int master, std::string& seen) {
 
 const char entered[] = "\x1b[?1049h";
 const char left_screen[] = "\x1b[?1049l";
+const char query_end[] = "\x1b[c";
+const char screen_cleared[] = "\x1b[2J";
+
+// Plays the terminal's side of the start: waits for the query, gives the
+// answer, and waits for the picture, which is drawn once the answers are in
+// or their deadline has passed. Where the drawing starts in `seen`, or npos.
+std::size_t answer_and_wait_for_picture(int master, std::string& seen, const std::string& answer) {
+    if (!read_until(master, seen, query_end)) {
+        return std::string::npos;
+    }
+    if (!answer.empty() &&
+        write(master, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) {
+        return std::string::npos;
+    }
+    std::size_t asked = seen.find(query_end);
+    for (int tries = 0; tries < 200; ++tries) {
+        std::size_t drawn = seen.find(screen_cleared, asked);
+        if (drawn != std::string::npos) {
+            return drawn;
+        }
+        take_output(master, seen, 100);
+    }
+    return std::string::npos;
+}
 
 TEST(terminal_backend, key_codes_settings_and_the_rest_of_a_key) {
     struct key_case {
@@ -186,7 +223,7 @@ TEST(terminal_backend, key_codes_settings_and_the_rest_of_a_key) {
         close(stdin_pipe[0]);
 
         std::string seen;
-        EXPECT_TRUE(read_until(pty.master, seen, entered));
+        EXPECT_NE(answer_and_wait_for_picture(pty.master, seen, ""), std::string::npos);
         if (!c.typed.empty()) {
             ASSERT_EQ(write(pty.master, c.typed.data(), c.typed.size()),
                       static_cast<ssize_t>(c.typed.size()));
@@ -256,6 +293,255 @@ TEST(terminal_backend, a_signal_puts_the_terminal_back_and_ends_the_process_by_i
         ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
         EXPECT_TRUE(same_settings(before, after));
         EXPECT_NE(seen.find(left_screen, seen.find(entered)), std::string::npos);
+        close(report_pipe[0]);
+        close_pseudo_terminal(pty);
+    }
+}
+
+enum picture_kind { braille_picture, kitty_picture, sixel_picture };
+
+// Where the picture of each kind starts in what the terminal was sent.
+std::size_t find_picture(const std::string& seen, picture_kind kind) {
+    switch (kind) {
+    case kitty_picture:
+        return seen.find("\x1b_Ga=T,");
+    case sixel_picture:
+        return seen.find("\x1bP9;1q");
+    case braille_picture:
+        break;
+    }
+    // A braille cell: U+2800 to U+28FF, in UTF-8 E2 A0..A3 xx. The frame's
+    // white corners give one at least.
+    for (std::size_t at = seen.find('\xe2'); at != std::string::npos;
+         at = seen.find('\xe2', at + 1)) {
+        if (at + 1 < seen.size() && static_cast<unsigned char>(seen[at + 1]) >= 0xa0 &&
+            static_cast<unsigned char>(seen[at + 1]) <= 0xa3) {
+            return at;
+        }
+    }
+    return std::string::npos;
+}
+
+// The terminals the query meets, and what each must get: its window size with
+// or without pixels, its answers before the deadline and after the picture
+// is up, the key then typed, and GLYMMER_GRAPHICS.
+TEST(terminal_backend, the_picture_follows_the_answers_and_they_never_reach_the_keys) {
+    const std::string kitty = "\x1b_Gi=31;OK\x1b\\\x1b[?62;c";
+    const std::string xterm = "\x1b[?2;0;1000;1000S\x1b[?63;1;2;4;6;9;15;22c";
+    struct answer_case {
+        const char* name;
+        winsize size;
+        const char* graphics;
+        std::string answer; // sent once the query is seen
+        std::string late;   // sent once the picture is up, before the key
+        picture_kind picture;
+        bool asked;
+        bool typed_ahead = false; // the key waits on the terminal before the start
+    };
+    const winsize with_pixels{35, 100, 900, 700};
+    const winsize no_pixels{35, 100, 0, 0};
+    const answer_case cases[] = {
+        {"kitty", with_pixels, nullptr, kitty, "", kitty_picture, true},
+        {"xterm as a VT340", with_pixels, nullptr, xterm, "", sixel_picture, true},
+        {"both: kitty first", with_pixels, nullptr, "\x1b_Gi=31;OK\x1b\\\x1b[?62;4c", "",
+         kitty_picture, true},
+        {"tmux: the attributes and nothing else", with_pixels, nullptr, "\x1b[?1;2c", "",
+         braille_picture, true},
+        {"no answer at all: braille after the deadline", with_pixels, nullptr, "", "",
+         braille_picture, true},
+        {"an answer that comes after the deadline", with_pixels, nullptr, "", kitty,
+         braille_picture, true},
+        {"garbage and no attributes", with_pixels, nullptr, "hello\x1b]\x07\x1b[Zxyz", "",
+         braille_picture, true},
+        {"half the attributes", with_pixels, nullptr, "\x1b[?62;", "", braille_picture, true},
+        {"half a kitty answer", with_pixels, nullptr, "\x1b_Gi=31;O", "", braille_picture, true},
+        {"half the attributes, the rest after the deadline", with_pixels, nullptr, "\x1b[?62;",
+         "4c", braille_picture, true},
+        {"pixel size from the answers", no_pixels, nullptr,
+         "\x1b_Gi=31;OK\x1b\\\x1b[4;700;900t\x1b[6;20;9t\x1b[?62;c", "", kitty_picture, true},
+        {"no pixel size anywhere", no_pixels, nullptr, kitty, "", braille_picture, true},
+        {"forced braille asks nothing", with_pixels, "braille", kitty, "", braille_picture, false},
+        {"forced sixel with a known size asks nothing", with_pixels, "sixel", kitty, "",
+         sixel_picture, false},
+        {"forced kitty still asks for the pixel size", no_pixels, "kitty", "\x1b[6;20;9t\x1b[?62;c",
+         "", kitty_picture, true},
+        {"an unknown name leaves the choice to the answers", with_pixels, "vt100", xterm, "",
+         sixel_picture, true},
+        {"a key typed before the start is the key", with_pixels, nullptr, kitty, "", kitty_picture,
+         true, true},
+    };
+    for (const answer_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pseudo_terminal pty = open_pseudo_terminal();
+        ASSERT_GE(pty.slave, 0);
+        ASSERT_EQ(ioctl(pty.slave, TIOCSWINSZ, &c.size), 0);
+        if (c.typed_ahead) {
+            ASSERT_EQ(write(pty.master, "q", 1), 1);
+        }
+        int report_pipe[2];
+        ASSERT_EQ(pipe(report_pipe), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(report_pipe[0]);
+            run_child(pty, input_terminal, -1, report_pipe[1], c.graphics);
+        }
+        close(report_pipe[1]);
+
+        std::string seen;
+        if (c.asked) {
+            ASSERT_TRUE(read_until(pty.master, seen, query_end));
+            ASSERT_EQ(write(pty.master, c.answer.data(), c.answer.size()),
+                      static_cast<ssize_t>(c.answer.size()));
+        }
+        // Nothing but the picture asked for ends the wait for it.
+        const picture_kind kinds[] = {braille_picture, kitty_picture, sixel_picture};
+        for (int tries = 0; tries < 200; ++tries) {
+            bool drawn = false;
+            for (picture_kind kind : kinds) {
+                drawn = drawn || find_picture(seen, kind) != std::string::npos;
+            }
+            if (drawn) {
+                break;
+            }
+            take_output(pty.master, seen, 100);
+        }
+        std::size_t picture = find_picture(seen, c.picture);
+        EXPECT_NE(picture, std::string::npos);
+        for (picture_kind kind : kinds) {
+            if (kind != c.picture) {
+                EXPECT_EQ(find_picture(seen, kind), std::string::npos) << "picture kind " << kind;
+            }
+        }
+        EXPECT_EQ(seen.find(query_end) != std::string::npos, c.asked);
+        std::string typed = c.late + (c.typed_ahead ? "" : "q");
+        ASSERT_EQ(write(pty.master, typed.data(), typed.size()),
+                  static_cast<ssize_t>(typed.size()));
+        int status = wait_for_child(child, pty.master, seen);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+        child_report report{-1, 0, -1};
+        EXPECT_EQ(read(report_pipe[0], &report, sizeof report),
+                  static_cast<ssize_t>(sizeof report));
+        EXPECT_EQ(report.key, 'q') << "an answer taken as the key";
+        EXPECT_EQ(report.settings_kept, 1);
+        EXPECT_EQ(report.bytes_left, 0) << "bytes left for the shell";
+        // The image goes before the main screen comes back: kitty's by its
+        // id, sixels with the screen they were drawn on.
+        std::size_t left = seen.rfind(left_screen);
+        ASSERT_NE(left, std::string::npos);
+        if (c.picture == kitty_picture) {
+            std::size_t removed = seen.rfind("\x1b_Ga=d,d=I,q=2,i=320\x1b\\", left);
+            EXPECT_TRUE(removed != std::string::npos && removed > picture);
+        } else if (c.picture == sixel_picture) {
+            std::size_t cleared = seen.rfind(screen_cleared, left);
+            EXPECT_TRUE(cleared != std::string::npos && cleared > picture);
+        }
+        close(report_pipe[0]);
+        close_pseudo_terminal(pty);
+    }
+}
+
+// A resize draws the picture anew for the new size, taking the earlier image
+// away first so that the two never stack: kitty's by its id, sixels with the
+// screen they were drawn on. Too small for the exact picture, the picture is
+// scaled down and the bottom line says what size shows it exactly.
+TEST(terminal_backend, a_resize_replaces_the_image) {
+    struct resize_case {
+        const char* name;
+        std::string answer;
+        std::string image_start;
+        std::string removal;
+    };
+    const resize_case cases[] = {
+        {"kitty", "\x1b_Gi=31;OK\x1b\\\x1b[?62;c", "\x1b_Ga=T,", "\x1b_Ga=d,d=I,q=2,i=320\x1b\\"},
+        {"sixel", "\x1b[?63;4c", "\x1bP9;1q", "\x1b[2J"},
+    };
+    const char hint[] = "Exact picture from 40x16 cells; this terminal has 60x10.";
+    for (const resize_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pseudo_terminal pty = open_pseudo_terminal();
+        ASSERT_GE(pty.slave, 0);
+        const winsize large{30, 80, 640, 480};
+        const winsize small{10, 60, 480, 160};
+        ASSERT_EQ(ioctl(pty.slave, TIOCSWINSZ, &large), 0);
+        int report_pipe[2];
+        ASSERT_EQ(pipe(report_pipe), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(report_pipe[0]);
+            run_child(pty, input_terminal, -1, report_pipe[1]);
+        }
+        close(report_pipe[1]);
+
+        std::string seen;
+        ASSERT_TRUE(read_until(pty.master, seen, query_end));
+        ASSERT_EQ(write(pty.master, c.answer.data(), c.answer.size()),
+                  static_cast<ssize_t>(c.answer.size()));
+        ASSERT_TRUE(read_until(pty.master, seen, c.image_start));
+        std::size_t first = seen.find(c.image_start);
+        EXPECT_EQ(seen.find(hint), std::string::npos);
+        // The pseudo-terminal is no controlling terminal here, so the signal
+        // a resize brings is sent by hand.
+        ASSERT_EQ(ioctl(pty.slave, TIOCSWINSZ, &small), 0);
+        kill(child, SIGWINCH);
+        EXPECT_TRUE(read_until(pty.master, seen, hint));
+        std::size_t second = seen.find(c.image_start, first + 1);
+        ASSERT_NE(second, std::string::npos);
+        std::size_t removed = seen.find(c.removal, first);
+        EXPECT_TRUE(removed != std::string::npos && removed < second);
+        // 10 rows of 16 pixels leave 144 above the bottom line.
+        const std::string scaled = c.name == std::string("kitty") ? "s=192,v=144" : "\"1;1;192;144";
+        EXPECT_NE(seen.find(scaled, second), std::string::npos);
+
+        ASSERT_EQ(ioctl(pty.slave, TIOCSWINSZ, &large), 0);
+        kill(child, SIGWINCH);
+        std::size_t third = std::string::npos;
+        for (int tries = 0; tries < 200 && third == std::string::npos; ++tries) {
+            take_output(pty.master, seen, 100);
+            third = seen.find(c.image_start, second + 1);
+        }
+        ASSERT_NE(third, std::string::npos);
+        EXPECT_NE(seen.find(c.removal, second), std::string::npos);
+        EXPECT_EQ(seen.find(hint, third), std::string::npos) << "the hint stays";
+
+        ASSERT_EQ(write(pty.master, "q", 1), 1);
+        int status = wait_for_child(child, pty.master, seen);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        child_report report{-1, 0, -1};
+        EXPECT_EQ(read(report_pipe[0], &report, sizeof report),
+                  static_cast<ssize_t>(sizeof report));
+        EXPECT_EQ(report.key, 'q');
+        close(report_pipe[0]);
+        close_pseudo_terminal(pty);
+    }
+}
+
+// TERM unset, empty or "dumb": the terminal is left alone, not a byte is sent
+// to it, and the run goes on headless.
+TEST(terminal_backend, a_dumb_terminal_gets_no_escape_sequence) {
+    for (const char* term : {static_cast<const char*>(nullptr), "", "dumb"}) {
+        SCOPED_TRACE(term == nullptr ? "unset" : term);
+        pseudo_terminal pty = open_pseudo_terminal();
+        ASSERT_GE(pty.slave, 0);
+        int report_pipe[2];
+        ASSERT_EQ(pipe(report_pipe), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(report_pipe[0]);
+            run_child(pty, input_terminal, -1, report_pipe[1], nullptr, term);
+        }
+        close(report_pipe[1]);
+        std::string seen;
+        int status = wait_for_child(child, pty.master, seen);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        child_report report{0, 0, 0};
+        EXPECT_EQ(read(report_pipe[0], &report, sizeof report),
+                  static_cast<ssize_t>(sizeof report));
+        EXPECT_EQ(report.key, -1) << "the terminal backend opened";
+        EXPECT_EQ(seen, "");
         close(report_pipe[0]);
         close_pseudo_terminal(pty);
     }

@@ -127,10 +127,12 @@ picture_matches() {
 has_braille() { LC_ALL=C grep -q $'\xe2[\xa0-\xa3]' "$work/capture.txt"; }
 shows_text() { grep -qx "$1" "$work/capture.txt"; }
 
+# Starts the shell in a fresh server, 330x110 cells or the size given.
 start_shell() {
+    local size=${1:-330x110}
     stop_server
     socket=$socket_base-$((${socket##*-} + 1))
-    tmx new-session -d -s e2e -x 330 -y 110 \
+    tmx new-session -d -s e2e -x "${size%x*}" -y "${size#*x}" \
         "env -u DISPLAY -u WAYLAND_DISPLAY PS1='\$ ' bash --norc --noprofile -i" \; \
         set -g status off || return 1
     wait_until 'capture; grep -q "^[$]" "$work/capture.txt"'
@@ -187,8 +189,10 @@ start_run() {
     wait_until '[ -s "$work/$n.pid" ]' || fail "glymmer did not start"
 }
 
-# Each case: a name, how standard input is given, how the run is ended, and
-# the status the shell then reports (a signal's default action: 128 + it).
+# Each case: a name, how standard input is given, how the run is ended, the
+# status the shell then reports (a signal's default action: 128 + it), and the
+# terminal's size in cells when not the default. tmux answers the query for
+# itself and passes no pictures on, so it gets braille; from 160x50 on exact.
 cases=(
     "cursor key|terminal|keys Up|0"
     "function key|terminal|keys F1|0"
@@ -201,13 +205,14 @@ cases=(
     "byte on redirected input|fifo|byte|0"
     "key while input is redirected|fifo|keys Down|0"
     "resized while shown|terminal|resize|0"
+    "the smallest exact size|terminal|keys q|0|160x50"
 )
 
 run_number=0
 for entry in "${cases[@]}"; do
-    IFS='|' read -r case_name input ending expected <<<"$entry"
+    IFS='|' read -r case_name input ending expected size <<<"$entry"
     run_number=$((run_number + 1))
-    if ! start_shell; then
+    if ! start_shell "$size"; then
         fail "the shell in tmux did not start"
         continue
     fi
@@ -223,6 +228,9 @@ for entry in "${cases[@]}"; do
             # means a scaled picture was drawn for the new size.
             wait_until 'capture; has_braille' || fail "no picture after shrinking to 80x24"
             [ "$(pane '#{pane_width}x#{pane_height}')" = 80x24 ] || fail "tmux did not resize"
+            # The line under the scaled picture tells what shows it exactly.
+            wait_until 'capture; grep -q "Exact picture from 160x50 cells; this terminal has 80x24[.]" "$work/capture.txt"' ||
+                fail "no hint under the scaled picture: $(grep -v '^ *$' "$work/capture.txt" | tail -1)"
             tmx resize-window -t e2e -x 330 -y 110
             wait_until picture_matches ||
                 fail "the exact picture was not drawn again: $(head -c 600 "$work/check.txt")"

@@ -29,6 +29,9 @@ expect_h=720
 expect_x=20
 expect_y=40
 
+# shellcheck source=lib/xvfb.sh
+. "$(dirname "$0")/lib/xvfb.sh"
+
 fail() {
     echo "FAIL: $*"
     exit 1
@@ -63,41 +66,13 @@ xvfb_pid=
 glymmer_pid=
 cleanup() {
     [ -n "$glymmer_pid" ] && kill "$glymmer_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    stop_xvfb
     exec 3>&- 2>/dev/null
     [ -n "${GLYMMER_KEEP_WORK:-}" ] && echo "kept $work" || rm -rf "$work"
 }
 trap cleanup EXIT
 
-# A server of our own on the first free display number, with its own cookie.
-start_xvfb() {
-    local cookie n i
-    cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
-    export XAUTHORITY=$work/Xauthority
-    for n in $(seq 90 189); do
-        if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then
-            continue
-        fi
-        : >"$XAUTHORITY"
-        xauth -q -f "$XAUTHORITY" add ":$n" . "$cookie"
-        Xvfb ":$n" -auth "$XAUTHORITY" -nolisten tcp -screen 0 "${screen_w}x${screen_h}x24" \
-            >"$work/xvfb.log" 2>&1 &
-        xvfb_pid=$!
-        export DISPLAY=":$n"
-        for i in $(seq 100); do
-            kill -0 "$xvfb_pid" 2>/dev/null || break
-            xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
-            sleep 0.1
-        done
-        kill "$xvfb_pid" 2>/dev/null
-        wait "$xvfb_pid" 2>/dev/null
-        xvfb_pid=
-    done
-    cat "$work/xvfb.log"
-    fail "Xvfb did not start on any display from :90 to :189"
-}
-
-start_xvfb
+start_xvfb "$work" "$screen_w" "$screen_h" || fail "Xvfb did not start"
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 # In a sanitized build: the display libraries that SDL loads keep blocks until
 # the process ends, which is no leak of the program's; headless runs elsewhere

@@ -1,0 +1,162 @@
+// The 4:3 picture on pixel terminals: its size and place for terminals of
+// several shapes, and that each frame pixel covers the rectangle the covering
+// rule gives it, so that sampling the middles gives the frame back.
+#include <gtest/gtest.h>
+
+#include "textgfx/display/pixel_layout.h"
+#include "textgfx/screen.h"
+
+namespace {
+
+TEST(pixel_layout, size_and_place_on_terminals_of_several_shapes) {
+    struct layout_case {
+        const char* name;
+        pixel_terminal terminal;
+        int width, height, column, row, x_in_cell, y_in_cell;
+        bool exact;
+        int hint_row, needed_columns, needed_rows;
+    };
+    const layout_case cases[] = {
+        {"kitty 100x35 of 9x20, height-bound",
+         {100, 35, 9, 20, 0, 0},
+         900,
+         675,
+         0,
+         0,
+         0,
+         2,
+         true,
+         -1,
+         36,
+         13},
+        {"80x24 of 8x16, centred inside a cell",
+         {80, 24, 8, 16, 0, 0},
+         488,
+         366,
+         9,
+         0,
+         4,
+         1,
+         true,
+         -1,
+         40,
+         16},
+        {"the sixel limit holds it, and the margin in the cell goes",
+         {200, 60, 10, 20, 800, 480},
+         640,
+         480,
+         68,
+         17,
+         0,
+         0,
+         true,
+         -1,
+         32,
+         13},
+        {"the sixel limit leaves room for the margin across, not down",
+         {101, 40, 10, 20, 810, 600},
+         800,
+         600,
+         10,
+         4,
+         5,
+         0,
+         true,
+         -1,
+         32,
+         13},
+        {"exactly 320x240 above the bottom line",
+         {32, 13, 10, 20, 0, 0},
+         320,
+         240,
+         0,
+         0,
+         0,
+         0,
+         true,
+         -1,
+         32,
+         13},
+        {"one line short of exact",
+         {32, 12, 10, 20, 0, 0},
+         292,
+         219,
+         1,
+         0,
+         4,
+         0,
+         false,
+         11,
+         32,
+         13},
+        {"a small terminal", {30, 10, 8, 16, 0, 0}, 192, 144, 3, 0, 0, 0, false, 9, 40, 16},
+        {"one row leaves no room", {80, 1, 8, 16, 0, 0}, 0, 0, 0, 0, 0, 0, false, -1, 40, 16},
+        {"no cell size", {80, 24, 0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, false, -1, 0, 0},
+    };
+    for (const layout_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pixel_layout got = lay_out_pixels(c.terminal);
+        EXPECT_EQ(got.width, c.width);
+        EXPECT_EQ(got.height, c.height);
+        EXPECT_EQ(got.column, c.column);
+        EXPECT_EQ(got.row, c.row);
+        EXPECT_EQ(got.x_in_cell, c.x_in_cell);
+        EXPECT_EQ(got.y_in_cell, c.y_in_cell);
+        EXPECT_EQ(got.exact, c.exact);
+        EXPECT_EQ(got.hint_row, c.hint_row);
+        EXPECT_EQ(got.needed_columns, c.needed_columns);
+        EXPECT_EQ(got.needed_rows, c.needed_rows);
+        if (got.width > 0) {
+            // 4:3, and inside the text area less its bottom line.
+            EXPECT_EQ(got.width * 3, got.height * 4);
+            EXPECT_LE(got.column * c.terminal.cell_width + got.x_in_cell + got.width,
+                      c.terminal.columns * c.terminal.cell_width);
+            EXPECT_LE(got.row * c.terminal.cell_height + got.y_in_cell + got.height,
+                      (c.terminal.rows - 1) * c.terminal.cell_height);
+            if (c.terminal.max_width > 0) {
+                EXPECT_LE(got.x_in_cell + got.width, c.terminal.max_width);
+                EXPECT_LE(got.y_in_cell + got.height, c.terminal.max_height);
+            }
+        }
+    }
+}
+
+// Frame pixel x of a picture `size` wide covers floor(x*size/pixels) up to
+// floor((x+1)*size/pixels)-1. From the frame's size up that is never empty,
+// every picture pixel in it shows x, and its middle shows x too.
+void check_covering(int pixels, int size, int (*frame_at)(int, int)) {
+    for (int x = 0; x < pixels; ++x) {
+        int first = x * size / pixels;
+        int last = (x + 1) * size / pixels - 1;
+        ASSERT_LE(first, last) << "frame pixel " << x << " covers nothing";
+        for (int p = first; p <= last; ++p) {
+            ASSERT_EQ(frame_at(p, size), x) << "picture pixel " << p;
+        }
+        ASSERT_EQ(frame_at((first + last) / 2, size), x);
+    }
+}
+
+TEST(pixel_layout, every_frame_pixel_covers_its_rectangle) {
+    for (int width : {320, 324, 488, 640, 900, 1000, 1280, 1916}) {
+        SCOPED_TRACE(width);
+        check_covering(screen_width, width, frame_column_at);
+        check_covering(screen_height, width * 3 / 4, frame_row_at);
+    }
+}
+
+TEST(pixel_layout, a_smaller_picture_samples_inside_the_frame) {
+    for (int width : {4, 192, 292, 316}) {
+        SCOPED_TRACE(width);
+        int height = width * 3 / 4;
+        int previous = -1;
+        for (int p = 0; p < width; ++p) {
+            int x = frame_column_at(p, width);
+            EXPECT_GT(x, previous);
+            EXPECT_LT(x, screen_width);
+            previous = x;
+        }
+        EXPECT_EQ(frame_row_at(height - 1, height), screen_height - 1);
+    }
+}
+
+} // namespace

@@ -1,0 +1,32 @@
+// The frame as a kitty graphics protocol image: the 4:3 picture in 24-bit
+// colour, zlib-compressed (o=z; left out, with the data raw, where zlib cannot
+// be opened), base64 in chunks of at most 4096 bytes, each chunk its own
+// escape sequence:
+//
+//   ESC _ G a=T,f=24,s=W,v=H,o=z,i=ID,q=2,C=1,X=x,Y=y,m=1 ; <base64> ST
+//   ESC _ G m=1 ; <base64> ST
+//   ...
+//   ESC _ G m=0 ; <base64> ST
+//
+// q=2 keeps the terminal from answering into the key input, C=1 from moving
+// the cursor (and so from scrolling). One image id throughout, so that a
+// redraw and the way out can delete the image by it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "textgfx/display/pixel_layout.h"
+
+inline constexpr int kitty_picture_id = 320;
+inline constexpr std::size_t kitty_chunk_bytes = 4096;
+
+// Appends the cursor move to the picture's cell and the image that shows the
+// frame there.
+void append_kitty_picture(std::string& out, const std::uint8_t* frame, const pixel_layout& layout);
+// Appends the sequence that deletes the image and its data.
+void append_kitty_removal(std::string& out);
+
+// The picture's pixels, 3 bytes each, row after row: the frame scaled by the
+// layout and coloured by the VGA palette.
+std::string make_picture_rgb(const std::uint8_t* frame, int width, int height);

@@ -1,0 +1,77 @@
+// The 4:3 picture's size and place on a pixel terminal, and its sampling.
+#include "textgfx/display/pixel_layout.h"
+
+#include <algorithm>
+
+#include "textgfx/screen.h"
+
+namespace {
+
+int cells_for(int pixels, int cell) {
+    return (pixels + cell - 1) / cell;
+}
+
+} // namespace
+
+pixel_layout lay_out_pixels(const pixel_terminal& terminal) {
+    pixel_layout layout{};
+    layout.hint_row = -1;
+    if (terminal.columns < 1 || terminal.rows < 1 || terminal.cell_width < 1 ||
+        terminal.cell_height < 1) {
+        return layout;
+    }
+    int room_width = terminal.columns * terminal.cell_width;
+    int room_height = (terminal.rows - 1) * terminal.cell_height;
+    int width_limit = room_width;
+    int height_limit = room_height;
+    if (terminal.max_width > 0) {
+        width_limit = std::min(width_limit, terminal.max_width);
+    }
+    if (terminal.max_height > 0) {
+        height_limit = std::min(height_limit, terminal.max_height);
+    }
+    // A multiple of 4 wide, so that 3/4 of it is a whole number of rows.
+    int width = std::min(width_limit, height_limit * 4 / 3) / 4 * 4;
+    layout.needed_columns = cells_for(exact_picture_width, terminal.cell_width);
+    layout.needed_rows = cells_for(exact_picture_height, terminal.cell_height) + 1;
+    if (width < 4) {
+        return layout;
+    }
+    layout.width = width;
+    layout.height = width * 3 / 4;
+    layout.exact = width >= exact_picture_width;
+    layout.left = (room_width - layout.width) / 2;
+    layout.top = (room_height - layout.height) / 2;
+    layout.column = layout.left / terminal.cell_width;
+    layout.row = layout.top / terminal.cell_height;
+    layout.x_in_cell = layout.left % terminal.cell_width;
+    layout.y_in_cell = layout.top % terminal.cell_height;
+    // An image that starts at a cell's corner carries the picture's place in
+    // the cell as a margin. Where the largest image has no room for it the
+    // picture keeps its size and moves to the corner, less than a cell from
+    // the centre.
+    if (terminal.max_width > 0 && layout.x_in_cell + layout.width > terminal.max_width) {
+        layout.left -= layout.x_in_cell;
+        layout.x_in_cell = 0;
+    }
+    if (terminal.max_height > 0 && layout.y_in_cell + layout.height > terminal.max_height) {
+        layout.top -= layout.y_in_cell;
+        layout.y_in_cell = 0;
+    }
+    if (room_width < exact_picture_width || room_height < exact_picture_height) {
+        layout.hint_row = terminal.rows - 1;
+    }
+    return layout;
+}
+
+// The inverse of the covering rule in the header: the one frame column whose
+// span holds picture column x. With a picture narrower than the frame some
+// spans are empty, and this picks the last column of each group that shares
+// a picture column.
+int frame_column_at(int x, int width) {
+    return (screen_width * (x + 1) - 1) / width;
+}
+
+int frame_row_at(int y, int height) {
+    return (screen_height * (y + 1) - 1) / height;
+}
