@@ -22,8 +22,7 @@
 
 namespace {
 
-// How long one wait for SDL events lasts before the signal flag is looked at
-// again.
+// How long the wait sleeps between looks at SDL's events and the signal flag.
 constexpr int event_wait_ms = 10;
 
 // The SDL functions in use, found in the library at run time.
@@ -44,7 +43,8 @@ decltype(&SDL_SetRenderDrawColor) sdl_set_render_draw_color;
 decltype(&SDL_RenderClear) sdl_render_clear;
 decltype(&SDL_RenderCopy) sdl_render_copy;
 decltype(&SDL_RenderPresent) sdl_render_present;
-decltype(&SDL_WaitEventTimeout) sdl_wait_event_timeout;
+decltype(&SDL_PollEvent) sdl_poll_event;
+decltype(&SDL_Delay) sdl_delay;
 
 void* sdl_library = nullptr;
 SDL_Window* window = nullptr;
@@ -101,7 +101,7 @@ bool load_sdl() {
                  find_symbol(sdl_render_clear, "SDL_RenderClear") &&
                  find_symbol(sdl_render_copy, "SDL_RenderCopy") &&
                  find_symbol(sdl_render_present, "SDL_RenderPresent") &&
-                 find_symbol(sdl_wait_event_timeout, "SDL_WaitEventTimeout");
+                 find_symbol(sdl_poll_event, "SDL_PollEvent") && find_symbol(sdl_delay, "SDL_Delay");
     if (!found) {
         // An SDL too old for one of these is no SDL to use.
         sdl_library = nullptr;
@@ -312,19 +312,27 @@ bool window_open(const std::uint8_t* frame) {
 
 // Only the window's own keys, its close, or a signal end the wait: standard
 // input is left alone, as a launcher or file manager gives /dev/null there.
+//
+// The wait polls and sleeps rather than blocking in SDL's own timed wait. On
+// X11, SDL wakes that wait by sending its window an event over a second
+// connection to the server; the key that ends the run can leave one such event
+// in flight, and when the window is destroyed before the server delivers it,
+// Xlib reports BadWindow on that connection while SDL shuts down and ends the
+// process with status 1. Polling never sends one.
 int window_wait_for_key() {
     present_frame();
     for (;;) {
-        if (stop_signal != 0) {
-            return 0;
-        }
         SDL_Event event;
-        if (sdl_wait_event_timeout(&event, event_wait_ms) != 0) {
+        while (sdl_poll_event(&event) != 0) {
             int code = handle_event(event);
             if (code >= 0) {
                 return code;
             }
         }
+        if (stop_signal != 0) {
+            return 0;
+        }
+        sdl_delay(event_wait_ms);
     }
 }
 
