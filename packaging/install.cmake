@@ -86,10 +86,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends comes from the libraries the programs link (glymmer is static, the
 # window program links the C library); SDL2 is only opened when a window can
-# be shown and zlib when a kitty picture is packed (without it the picture
-# goes uncompressed), so they are recommendations, not dependencies.
+# be shown, so it is a recommendation, not a dependency.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0, zlib1g")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GLYMMER_STRIP ${CMAKE_STRIP})
 set(CPACK_GLYMMER_PROGRAM_DIRS ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_LIBEXECDIR}/glymmer)

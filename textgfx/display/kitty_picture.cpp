@@ -1,17 +1,15 @@
-// Builds the kitty image: the scaled picture, deflated with zlib, then base64
-// chunks.
+// Builds the kitty image: the scaled picture, deflated as a zlib stream, then
+// base64 chunks.
 //
-// zlib is opened with dlopen when the first kitty picture is packed, so that
-// no other run loads it: a headless run maps no library but the C library.
-// Its static archive would spare the load, but a copy of zlib inside the
-// program is what Debian forbids. Without zlib the picture goes uncompressed,
-// which the protocol allows, and is just as exact. zlib.h is included for its
-// types alone.
+// The deflate is stb_image_write's, already in the program for the PNG screen
+// (stb_write.cpp). zlib would pack faster but larger (at the largest pictures
+// about 4 against 11 ms, 58 against 30 KB), and would have to be loaded at run
+// time, which a static program can do only with the very C library it was
+// built against, or linked in as a copy of zlib, which Debian forbids. The
+// smaller stream is also what a remote terminal is glad of.
 #include "textgfx/display/kitty_picture.h"
 
-#include <dlfcn.h>
-#include <zlib.h>
-
+#include <cstdlib>
 #include <vector>
 
 #include "textgfx/display/escape_text.h"
@@ -20,9 +18,17 @@
 
 namespace {
 
-// Speed over the last few percent: the picture is long runs of a few colours,
-// which the fastest level already packs to a small fraction of its size.
-constexpr int deflate_level = 1;
+// stb's fastest setting: the picture is long runs of a few colours, which it
+// already packs to a small fraction of its size.
+constexpr int deflate_quality = 5;
+
+} // namespace
+
+// Declared by stb_image_write only in its implementation part.
+extern "C" unsigned char* stbi_zlib_compress(unsigned char* data, int data_len, int* out_len,
+                                             int quality);
+
+namespace {
 
 constexpr char base64_digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -48,46 +54,19 @@ void append_base64(std::string& out, const unsigned char* bytes, std::size_t cou
     }
 }
 
-using compress_function = int (*)(Bytef*, uLongf*, const Bytef*, uLong, int);
-using bound_function = uLong (*)(uLong);
-
-struct zlib_functions {
-    compress_function compress2 = nullptr;
-    bound_function compress_bound = nullptr;
-};
-
-// zlib's two functions, or nullptr where it cannot be opened. Tried once and
-// never closed.
-const zlib_functions* open_zlib() {
-    static zlib_functions functions;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        void* library = dlopen("libz.so.1", RTLD_NOW | RTLD_LOCAL);
-        if (library != nullptr) {
-            functions.compress2 = reinterpret_cast<compress_function>(dlsym(library, "compress2"));
-            functions.compress_bound =
-                reinterpret_cast<bound_function>(dlsym(library, "compressBound"));
-        }
-    }
-    return functions.compress2 != nullptr && functions.compress_bound != nullptr ? &functions
-                                                                                 : nullptr;
-}
-
-// The picture deflated as a zlib stream, or empty where zlib cannot do it.
+// The picture deflated as a zlib stream, or empty where that fails (only for
+// want of memory).
 std::vector<unsigned char> deflate_picture(const std::string& rgb) {
-    const zlib_functions* zlib = open_zlib();
-    if (zlib == nullptr) {
+    int packed_size = 0;
+    unsigned char* packed =
+        stbi_zlib_compress(reinterpret_cast<unsigned char*>(const_cast<char*>(rgb.data())),
+                           static_cast<int>(rgb.size()), &packed_size, deflate_quality);
+    if (packed == nullptr) {
         return {};
     }
-    uLongf packed_size = zlib->compress_bound(static_cast<uLong>(rgb.size()));
-    std::vector<unsigned char> packed(packed_size);
-    if (zlib->compress2(packed.data(), &packed_size, reinterpret_cast<const Bytef*>(rgb.data()),
-                        static_cast<uLong>(rgb.size()), deflate_level) != Z_OK) {
-        return {};
-    }
-    packed.resize(packed_size);
-    return packed;
+    std::vector<unsigned char> bytes(packed, packed + packed_size);
+    std::free(packed);
+    return bytes;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The frame as a kitty graphics protocol image: the 4:3 picture in 24-bit
-// colour, zlib-compressed (o=z; left out, with the data raw, where zlib cannot
-// be opened), base64 in chunks of at most 4096 bytes, each chunk its own
+// colour, deflated as a zlib stream (o=z; left out, with the data raw, where
+// there is no memory to deflate it), base64 in chunks of at most 4096 bytes, each chunk its own
 // escape sequence:
 //
 //   ESC _ G a=T,f=24,s=W,v=H,o=z,i=ID,q=2,C=1,X=x,Y=y,m=1 ; <base64> ST

@@ -2,13 +2,12 @@
 // written to the file the user named, in the colours of the VGA default
 // palette, and the wait for a key ends at once.
 //
-// stb_image_write encodes the picture, compiled in from its header, so no run
-// loads a library for it. libpng's static archive would not do as well: it
-// calls pow and floor, glibc's libm cannot be linked statically into a
-// dynamically linked program, and so every run would load libm.so.
-#define STB_IMAGE_WRITE_STATIC
+// stb_image_write encodes the picture, compiled into the program (see
+// stb_write.cpp), so no run loads a library for it. libpng's static archive
+// would not do as well: it calls pow and floor, glibc's libm cannot be linked
+// statically into a dynamically linked program, and so every run would load
+// libm.so.
 #define STBI_WRITE_NO_STDIO
-#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
 #include <cstdint>
