@@ -101,7 +101,8 @@ bool load_sdl() {
                  find_symbol(sdl_render_clear, "SDL_RenderClear") &&
                  find_symbol(sdl_render_copy, "SDL_RenderCopy") &&
                  find_symbol(sdl_render_present, "SDL_RenderPresent") &&
-                 find_symbol(sdl_poll_event, "SDL_PollEvent") && find_symbol(sdl_delay, "SDL_Delay");
+                 find_symbol(sdl_poll_event, "SDL_PollEvent") &&
+                 find_symbol(sdl_delay, "SDL_Delay");
     if (!found) {
         // An SDL too old for one of these is no SDL to use.
         sdl_library = nullptr;
