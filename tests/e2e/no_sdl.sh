@@ -38,7 +38,10 @@ echo "ok: neither program links SDL"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \
+# LeakSanitizer cannot run under ptrace; the rest of the suite checks leaks.
+leak_check=()
+[ -n "$sanitized" ] && leak_check=("ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0")
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "${leak_check[@]}" \
     strace -f -o calls.txt -e trace=openat,execve,rename,renameat,renameat2 "$glymmer" "$font" </dev/null >out.txt 2>&1
 status=$?
 [ "$status" -eq 0 ] || fail "the headless run ended with status $status"
