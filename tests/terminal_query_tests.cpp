@@ -60,6 +60,8 @@ TEST(terminal_query, answers_are_read_strictly) {
          0, 0, 0, 10, 20, true},
         {"kitty's answer cut by garbage, then the attributes", "\x1b_Gi=31;OK\x1bZ\x1b[?62;4c",
          true, false, true, 0, 0, 0, 0, 0, 0, true},
+        {"a key's start after the answers is no cut-off answer", "\x1b_Gi=31;OK\x1b\\\x1b[5;20",
+         false, true, false, 0, 0, 0, 0, 0, 0, true},
         {"a bare error code is not OK", "\x1b_Gi=31;E:\x1b\\\x1b[?62;c", true, false, false, 0, 0,
          0, 0, 0, 0, false},
     };
@@ -127,6 +129,30 @@ TEST(terminal_query, the_key_reader_tells_answers_from_keys) {
         {"a key among the kitty keys", "\x1b_Gi=31 ", answer_not, 0},
         {"a kitty message no answer has", "\x1b_Gi=31;hello\x1b\\", answer_not, 0},
         {"half the attributes, then a key", "\x1b[?62;q", answer_not, 0},
+        // Cut off, bytes are an answer's start only while some rest can make
+        // one of them: a size answer has three numbers, the first 4 or 6.
+        {"half a size answer", "\x1b[4;20", answer_partial, 0},
+        {"a size answer's kind in zeros still to come", "\x1b[0000", answer_partial, 0},
+        {"zeros with no room left for the kind", "\x1b[00000", answer_not, 0},
+        {"the start of a function key", "\x1b[15", answer_not, 0},
+        {"a size answer of another kind", "\x1b[5;20", answer_not, 0},
+        {"a size answer with a fourth number", "\x1b[6;20;9;", answer_not, 0},
+        {"attributes with a 33rd number to come", "\x1b[?" + std::string(32, ';'), answer_not, 0},
+        {"attributes with a 32nd number to come", "\x1b[?" + std::string(31, ';'), answer_partial,
+         0},
+        // A kitty answer must end within its 256 bytes: keys that still need
+        // ",i=31", a semicolon and "OK" before then, or a message with no
+        // room for its last byte.
+        {"kitty keys with room for the image", "\x1b_G" + std::string(245, 'a'), answer_partial, 0},
+        {"kitty keys with no room for the image", "\x1b_G" + std::string(246, 'a'), answer_not, 0},
+        {"kitty keys naming the image near the end", "\x1b_G" + std::string(245, 'a') + ",i=31",
+         answer_partial, 0},
+        {"an OK with room to end", "\x1b_Gi=31," + std::string(245, 'a') + ";O", answer_partial, 0},
+        {"an OK with no room to end", "\x1b_Gi=31," + std::string(246, 'a') + ";O", answer_not, 0},
+        {"an error code with no room for its colon", "\x1b_Gi=31," + std::string(244, 'a') + ";EAB",
+         answer_not, 0},
+        {"an error text to the end", "\x1b_Gi=31," + std::string(243, 'a') + ";EA:x",
+         answer_partial, 0},
     };
     for (const match_case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,6 +4,8 @@
 // answer.
 #include "textgfx/display/terminal_query.h"
 
+#include <cstring>
+
 #include "textgfx/display/escape_text.h"
 
 namespace {
@@ -71,6 +73,20 @@ scanned scan_csi(const std::uint8_t* bytes, std::size_t count, csi_numbers& numb
         numbers.final_byte = byte;
         return {answer_complete, at + 1};
     }
+    // Cut off, the bytes are an answer's start only if some rest can still
+    // make one: the numbers not yet too many, and for a size answer at most
+    // three with the first 4 or 6 (or still zeros that a 4 or 6 may end).
+    if (numbers.count == max_numbers) {
+        return not_answer();
+    }
+    if (!numbers.question) {
+        bool kind_known = numbers.count > 0 ? numbers.values[0] == 4 || numbers.values[0] == 6
+                                            : value == 4 || value == 6;
+        bool kind_to_come = numbers.count == 0 && value == 0 && digits < max_digits;
+        if (numbers.count > 2 || !(kind_known || kind_to_come)) {
+            return not_answer();
+        }
+    }
     return partial_answer();
 }
 
@@ -135,6 +151,25 @@ bool names_query_image(const std::uint8_t* keys, std::size_t count) {
     return false;
 }
 
+// Whether keys cut off here can still name the query's image with at most
+// `room` bytes more: by finishing the last key as i=31, or by adding it.
+bool may_name_query_image(const std::uint8_t* keys, std::size_t count, std::size_t room) {
+    if (names_query_image(keys, count)) {
+        return true;
+    }
+    std::string wanted = "i=";
+    append_number(wanted, kitty_query_id);
+    std::size_t last = count;
+    while (last > 0 && keys[last - 1] != ',') {
+        --last;
+    }
+    std::string key(reinterpret_cast<const char*>(keys + last), count - last);
+    std::size_t needed = wanted.compare(0, key.size(), key) == 0 && key.size() < wanted.size()
+                             ? wanted.size() - key.size()
+                             : wanted.size() + 1;
+    return needed <= room;
+}
+
 bool is_key_byte(std::uint8_t byte) {
     return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
            (byte >= '0' && byte <= '9') || byte == '=' || byte == ',';
@@ -177,8 +212,13 @@ scanned scan_kitty(const std::uint8_t* bytes, std::size_t count, terminal_answer
             return not_answer();
         }
     }
+    // The shortest message, two bytes, must still fit after the rest of
+    // the keys and the semicolon.
+    constexpr std::size_t last_semicolon = max_kitty_answer - 3;
     if (at == count) {
-        return partial_answer();
+        bool fits =
+            at <= last_semicolon && may_name_query_image(bytes + 3, at - 3, last_semicolon - at);
+        return fits ? partial_answer() : not_answer();
     }
     if (!names_query_image(bytes + 3, at - 3)) {
         return not_answer();
@@ -192,6 +232,16 @@ scanned scan_kitty(const std::uint8_t* bytes, std::size_t count, terminal_answer
     bool ended = at < count;
     if (!is_kitty_message(bytes + message, at - message, ended)) {
         return not_answer();
+    }
+    // A message cut off must have room for the rest of an OK, or for the
+    // colon after an error code.
+    if (!ended) {
+        std::size_t length = at - message;
+        bool ok_start = length <= 2 && std::memcmp(bytes + message, "OK", length) == 0;
+        bool colon = std::memchr(bytes + message, ':', length) != nullptr;
+        if (ok_start ? message + 2 > max_kitty_answer : !colon && at >= max_kitty_answer) {
+            return not_answer();
+        }
     }
     if (at + 1 >= count) {
         return partial_answer();
