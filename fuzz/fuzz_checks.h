@@ -33,6 +33,13 @@ std::string check_sheet_input(const std::uint8_t* data, std::size_t size);
 std::string check_sheet_run(const std::uint8_t* data, std::size_t size,
                             const std::string& font_path);
 
+// Two bytes that choose where to cut (little-endian, modulo the length of the
+// rest plus one), then the bytes a terminal sent back to its query: the
+// reader of the answers and the key reader's matcher against a reference
+// reading of their own, whole and cut in two.
+std::string check_query_input(const std::uint8_t* data, std::size_t size);
+inline constexpr std::size_t query_cut_bytes = 2;
+
 // The WGT image that the converter must produce for these SCI font bytes, as
 // an independent reading of them works it out. Only meaningful for bytes that
 // pass the check (marker 0x87, count 128).

@@ -1,11 +1,12 @@
-// Writes the starting inputs of the three fuzz targets: small SCI fonts built
-// here, each chosen to sit at one edge of the formats, and for the drawing
-// target WGT images of those fonts and of every font file in the folders given
-// on the command line, each behind a few drawing programs.
+// Writes the starting inputs of the fuzz targets: small SCI fonts built here,
+// each chosen to sit at one edge of the formats; for the drawing target WGT
+// images of those fonts and of every font file in the folders given on the
+// command line, each behind a few drawing programs; and for the query target
+// terminal answers, whole, cut off and among garbage.
 //
 //   make_seeds OUT_DIR [FONT_DIR...]
 //
-// OUT_DIR gets convert/, draw/ and sheet/. Nothing here is kept in the source
+// OUT_DIR gets convert/, draw/, sheet/ and query/. Nothing here is kept in the source
 // tree: the fonts beside the project are read where they lie.
 #include <cstdint>
 #include <cstdio>
@@ -186,6 +187,46 @@ std::vector<bytes> draw_controls() {
     return controls;
 }
 
+// Answers to the terminal query as kitty, xterm as a VT340 and tmux give
+// them, the same cut off and in other orders, and garbage around them; each
+// behind a few cut points.
+std::vector<std::pair<std::string, std::string>> terminal_answer_seeds() {
+    const std::string kitty = "\x1b_Gi=31;OK\x1b\\\x1b[4;700;900t\x1b[6;20;9t\x1b[?62;c";
+    const std::string xterm = "\x1b[?2;0;1000;1000S\x1b[?63;1;2;4;6;9;15;22c";
+    std::vector<std::pair<std::string, std::string>> answers = {
+        {"kitty", kitty},
+        {"xterm", xterm},
+        {"tmux", "\x1b[?1;2c"},
+        {"reordered",
+         "\x1b[6;16;8t\x1b_Gi=31;OK\x1b\\\x1b[?2;0;800;480S\x1b[4;480;640t\x1b[?62;4c"},
+        {"kitty_error", "\x1b_Ga=q,i=31;ENOTSUPPORTED:no such thing\x1b\\\x1b[?62;c"},
+        {"sixel_refused", "\x1b[?2;3;0S\x1b[?63;4c"},
+        {"other_image", "\x1b_Gi=7;OK\x1b\\\x1b[?62;c"},
+        {"zeros", "\x1b[4;0;0t\x1b[004;00012;0t\x1b[?0;04c"},
+        {"garbage", "ab\x1b[6;20;10tcd\x1bx\x1b]\x07\x1b[Z\x1b[15~\x1bOP\x1b[?64;4c"},
+        {"long_number", "\x1b[4;1234567;800t\x1b[?62c"},
+        {"many_numbers", "\x1b[?1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20;21;22;23;"
+                         "24;25;26;27;28;29;30;31;4c"},
+    };
+    for (const std::string& whole : {kitty, xterm}) {
+        for (std::size_t cut : {1, 3, 7, 11, 14, 20, 30}) {
+            answers.emplace_back((whole == kitty ? "kitty_cut_" : "xterm_cut_") +
+                                     std::to_string(cut),
+                                 whole.substr(0, cut));
+        }
+    }
+    std::vector<std::pair<std::string, std::string>> seeds;
+    for (const auto& [name, text] : answers) {
+        for (std::size_t cut : {std::size_t{0}, text.size() / 3, text.size() / 2 + 1}) {
+            std::string seed;
+            seed += static_cast<char>(cut & 0xFF);
+            seed += static_cast<char>(cut >> 8);
+            seeds.emplace_back(name + "_" + std::to_string(cut), seed + text);
+        }
+    }
+    return seeds;
+}
+
 bool write_seed(const fs::path& path, const bytes& data) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data.data()),
@@ -206,7 +247,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     fs::path out = argv[1];
-    for (const char* target : {"convert", "draw", "sheet"}) {
+    for (const char* target : {"convert", "draw", "sheet", "query"}) {
         fs::create_directories(out / target);
     }
 
@@ -241,6 +282,9 @@ int main(int argc, char** argv) {
             seed.insert(seed.end(), image.begin(), image.end());
             ok = write_seed(out / "draw" / (name + "_" + std::to_string(c)), seed) && ok;
         }
+    }
+    for (const auto& [name, seed] : terminal_answer_seeds()) {
+        ok = write_seed(out / "query" / name, bytes(seed.begin(), seed.end())) && ok;
     }
     if (!ok) {
         std::fprintf(stderr, "make_seeds: cannot write into %s\n", out.c_str());

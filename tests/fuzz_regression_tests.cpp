@@ -24,6 +24,7 @@ const fuzz_target targets[] = {
     {"convert", check_convert_input},
     {"draw", check_draw_input},
     {"sheet", check_sheet_input},
+    {"query", check_query_input},
 };
 
 std::vector<fs::path> files_in(const fs::path& dir) {
