@@ -1,7 +1,8 @@
-// The checks of the three fuzz targets, shared by the libFuzzer entries and
-// the replay of kept inputs in the test program. Everything expected here is
+// The checks of the fuzz targets, shared by the libFuzzer entries and the
+// replay of kept inputs in the test program. Everything expected here is
 // derived from the input bytes by code of this file alone: its own SCI reader,
-// its own WGT glyph lookup and a renderer that decides pixel by pixel.
+// its own WGT glyph lookup, a renderer that decides pixel by pixel, and its
+// own reading of the terminal's answers.
 #include "fuzz/fuzz_checks.h"
 
 #include <fcntl.h>
