@@ -65,6 +65,29 @@ int byte_at(std::size_t position) {
     return position < sci_length ? sci_bytes[position] : 0;
 }
 
+// Where the glyph of a code begins. Unsigned, so an offset of 0x7FFE or more
+// reaches the upper half of a 64 KB file instead of a negative position;
+// 0xFFFE and 0xFFFF wrap to 0 and 1. The rows that follow do not wrap: they go
+// on past 64 KB.
+std::size_t glyph_position(int code) {
+    return (sci_glyph_offsets[code] + sci_position_base) & 0xFFFF;
+}
+
+// True when any byte the conversion takes for the glyph, its table entry, its
+// two size bytes or its rows, lies at or past the end of the file.
+bool glyph_past_end(int code) {
+    if (sci_table_at + 2 * static_cast<std::size_t>(code) + 2 > sci_length) {
+        return true;
+    }
+    std::size_t position = glyph_position(code);
+    if (position + 2 > sci_length) {
+        return true;
+    }
+    std::size_t rows = static_cast<std::size_t>(row_bytes_for_width(byte_at(position))) *
+                       static_cast<std::size_t>(byte_at(position + 1));
+    return position + 2 + rows > sci_length;
+}
+
 // Reads the descriptor to its end or to the reachable limit, whichever comes
 // first. A read error ends the font where it happened.
 std::size_t read_all(int descriptor) {
@@ -139,10 +162,7 @@ sci_glyph_size read_sci_glyph_size(int code) {
     if (!sci_loaded || code < 0 || code >= sci_glyph_count) {
         return {0, 0};
     }
-    // Unsigned, so an offset of 0x7FFE or more reaches the upper half of a
-    // 64 KB file instead of a negative position; 0xFFFE and 0xFFFF wrap to 0
-    // and 1. The rows that follow do not wrap: they go on past 64 KB.
-    std::size_t position = (sci_glyph_offsets[code] + sci_position_base) & 0xFFFF;
+    std::size_t position = glyph_position(code);
     sci_rows_at = position + 2;
     return {byte_at(position), byte_at(position + 1)};
 }
@@ -155,4 +175,15 @@ void read_sci_glyph_rows(std::uint8_t* buffer, int row_bytes, int height) {
     std::size_t held = sci_length - sci_rows_at;
     std::memcpy(buffer, sci_bytes + sci_rows_at, wanted < held ? wanted : held);
     sci_rows_at += wanted;
+}
+
+int count_glyphs_past_end() {
+    if (!sci_loaded) {
+        return 0;
+    }
+    int count = 0;
+    for (int code = 0; code < sci_glyph_count; ++code) {
+        count += glyph_past_end(code) ? 1 : 0;
+    }
+    return count;
 }

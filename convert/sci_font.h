@@ -35,6 +35,12 @@ sci_check_result check_sci_stream(std::FILE* stream);
 // 0 when it holds none.
 long sci_font_length();
 
+// How many of the 128 glyphs of the font held reach past the end of its file:
+// those whose entry in the offsets table, either size byte, or any row byte
+// lies at or past the end. Such a font still converts, those glyphs empty or
+// cut, so the user is told. 0 when no font is held.
+int count_glyphs_past_end();
+
 // Forgets the font held, if any. The program never calls it; the tests and
 // fuzzers do, to read many fonts in one process.
 void close_sci_font();

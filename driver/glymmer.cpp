@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "convert/sci_font.h"
-#include "convert/sci_font_reach.h"
 #include "convert/wgt_font.h"
 #include "driver/options.h"
 #include "sheet/font_sheet.h"
