@@ -46,11 +46,6 @@ byte_vector table_cut_after_ten() {
     return font;
 }
 
-std::string warning(int count) {
-    return "glymmer: warning: font.001: " + std::to_string(count) + " of the 128 glyphs " +
-           (count == 1 ? "reaches" : "reach") + " past the end of the file\n";
-}
-
 } // namespace
 
 TEST(past_end, the_warning_counts_each_glyph_that_reaches_past_the_end) {
@@ -62,15 +57,19 @@ TEST(past_end, the_warning_counts_each_glyph_that_reaches_past_the_end) {
     std::size_t end = whole_font().size();
     const past_end_case cases[] = {
         {"the last row byte is the last byte of the file", whole_font(), ""},
-        {"the last row byte cut off", cut_by(1), warning(1)},
-        {"all rows of the last glyph cut off", cut_by(6), warning(1)},
-        {"its height byte cut off", cut_by(7), warning(1)},
-        {"both size bytes cut off", cut_by(8), warning(1)},
-        {"an offset to the last two bytes", pointing({'B'}, end - 2), warning(1)},
-        {"an offset to the end", pointing({'B'}, end), warning(1)},
-        {"an offset past the end", pointing({'B'}, end + 300), warning(1)},
-        {"two offsets past the end", pointing({'B', 'z'}, end + 1), warning(2)},
-        {"the table cut after ten entries", table_cut_after_ten(), warning(118)},
+        {"the last row byte cut off", cut_by(1),
+         "glymmer: warning: font.001: 1 of the 128 glyphs reaches past the end of the file\n"},
+        {"all rows of the last glyph cut off", cut_by(6), past_end_warning("font.001", 1)},
+        {"its height byte cut off", cut_by(7), past_end_warning("font.001", 1)},
+        {"both size bytes cut off", cut_by(8), past_end_warning("font.001", 1)},
+        {"an offset to the last two bytes", pointing({'B'}, end - 2),
+         past_end_warning("font.001", 1)},
+        {"an offset to the end", pointing({'B'}, end), past_end_warning("font.001", 1)},
+        {"an offset past the end", pointing({'B'}, end + 300), past_end_warning("font.001", 1)},
+        {"two offsets past the end", pointing({'B', 'z'}, end + 1),
+         past_end_warning("font.001", 2)},
+        {"the table cut after ten entries", table_cut_after_ten(),
+         past_end_warning("font.001", 118)},
     };
     for (const past_end_case& c : cases) {
         SCOPED_TRACE(c.name);

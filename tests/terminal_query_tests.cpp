@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "textgfx/display/terminal_query.h"
 
@@ -83,10 +84,13 @@ TEST(terminal_query, answers_are_read_strictly) {
 
 // Cut anywhere, the answers never give a finding that the whole does not.
 TEST(terminal_query, every_cut_of_real_answers_gives_part_of_the_whole) {
-    for (const std::string& whole : {kitty_answers, xterm_answers}) {
+    const std::pair<const char*, std::string> terminals[] = {{"kitty", kitty_answers},
+                                                             {"xterm", xterm_answers}};
+    for (const auto& [name, whole] : terminals) {
         for (std::size_t cut = 0; cut < whole.size(); ++cut) {
-            SCOPED_TRACE(cut);
+            SCOPED_TRACE(std::string(name) + " cut at " + std::to_string(cut));
             terminal_answers got = read_text(whole.substr(0, cut));
+            ASSERT_LE(got.unfinished_bytes, cut);
             EXPECT_FALSE(got.attributes_seen);
             EXPECT_FALSE(got.stray_bytes);
             EXPECT_FALSE(got.sixel);

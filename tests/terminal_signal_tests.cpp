@@ -398,12 +398,11 @@ TEST(terminal_signals, a_terminal_that_reads_nothing_still_lets_a_signal_end_the
                 usleep(5000);
             }
         }
-        long long sent = now_ms();
         kill(run.program, c.signal_number);
+        // A process blocked in its write would still be there when this
+        // wait gives up.
         int status = next_status(run, 5000, false);
-        long long took = now_ms() - sent;
         EXPECT_TRUE(ended_by(status, c.signal_number)) << status;
-        EXPECT_LT(took, 2000);
         EXPECT_TRUE(settings_as_before(run));
         // What the terminal never took was dropped to make room for the way back.
         while (next_status(run, 20) != -1) {

@@ -48,8 +48,11 @@ for font in "${fonts[@]}"; do
 done
 
 # Only the program was built: neither the sample maker nor the test helpers.
-for other in make_sample_font tests/dump_frame tests/check_terminal_picture; do
-    [ -e "$build/$other" ] && fail "make run built $other as well"
-done
+[ -e "$build/make_sample_font" ] && fail "make run built make_sample_font as well"
+built_tests=$(find "$build/tests" -type f -executable 2>/dev/null | head -n 3)
+[ -z "$built_tests" ] || fail "make run built test programs as well: $built_tests"
+[ -e "$build/glymmer_dynamic" ] && fail "make run built glymmer_dynamic as well"
+# The program shows a window through the window program beside it.
+[ -x "$build/glymmer-window" ] || fail "make run did not build the window program"
 echo "ok: make run builds the program alone"
 exit 0
