@@ -146,12 +146,6 @@ sci_check_result check_sci_stream(std::FILE* stream) {
     return check_held_bytes();
 }
 
-long sci_font_length() {
-    // Bytes past the reachable limit are never read, and no glyph can reach
-    // them, so the bytes held stand for the whole file.
-    return sci_loaded ? static_cast<long>(sci_length) : 0;
-}
-
 void close_sci_font() {
     sci_loaded = false;
     sci_length = 0;

@@ -30,11 +30,6 @@ sci_check_result check_sci_font(const char* path);
 // fuzzers.
 sci_check_result check_sci_stream(std::FILE* stream);
 
-// The length in bytes of the font the reader holds (for a pipe, of the bytes
-// taken into memory; past the most that any glyph can reach, of that much);
-// 0 when it holds none.
-long sci_font_length();
-
 // How many of the 128 glyphs of the font held reach past the end of its file:
 // those whose entry in the offsets table, either size byte, or any row byte
 // lies at or past the end. Such a font still converts, those glyphs empty or

@@ -16,7 +16,7 @@
 
 #include "convert/replace_file.h"
 #include "textgfx/display/backends.h"
-#include "textgfx/display/vga_palette.h"
+#include "textgfx/display/kitty_picture.h"
 #include "textgfx/screen.h"
 
 namespace {
@@ -35,21 +35,11 @@ void gather_encoded(void* context, void* data, int size) {
     file->insert(file->end(), bytes, bytes + (size > 0 ? size : 0));
 }
 
-std::vector<std::uint8_t> frame_in_rgb(const std::uint8_t* frame) {
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(frame_buffer_bytes) * rgb_channels);
-    for (int i = 0; i < frame_buffer_bytes; ++i) {
-        rgb_color colour = vga_palette_color(frame[i]);
-        pixels[static_cast<std::size_t>(i) * rgb_channels] = colour.red;
-        pixels[static_cast<std::size_t>(i) * rgb_channels + 1] = colour.green;
-        pixels[static_cast<std::size_t>(i) * rgb_channels + 2] = colour.blue;
-    }
-    return pixels;
-}
-
 // Encodes the frame and puts it in place of the named file, as temp.wfn is
 // written: an earlier file stays whole until the new one is complete.
 void write_png_file(const std::uint8_t* frame) {
-    std::vector<std::uint8_t> pixels = frame_in_rgb(frame);
+    // The kitty picture's colours at the frame's own size: one pixel each.
+    std::string pixels = make_picture_rgb(frame, screen_width, screen_height);
     std::vector<std::uint8_t> encoded;
     if (stbi_write_png_to_func(gather_encoded, &encoded, screen_width, screen_height, rgb_channels,
                                pixels.data(), screen_width * rgb_channels) == 0) {

@@ -105,6 +105,7 @@ bool load_sdl() {
                  find_symbol(sdl_delay, "SDL_Delay");
     if (!found) {
         // An SDL too old for one of these is no SDL to use.
+        dlclose(sdl_library);
         sdl_library = nullptr;
     }
     return found;
