@@ -26,14 +26,11 @@ void window_close();
 // chooses, and then display_auto goes on to the terminal or headless. Kept
 // as pointers so that a static program does not link the SDL window at all.
 extern bool (*window_open_call)(const std::uint8_t* frame);
+// The wait returns the key, or -1 when the window could not be shown after
+// all (the window program did not start); the terminal or headless screen
+// then takes over.
 extern int (*window_wait_for_key_call)();
 extern void (*window_close_call)();
-
-// True when standard output is a terminal that TERM names, other than "dumb":
-// one that the terminal screen can draw on.
-bool terminal_can_show();
-// Tells the user that the sheet was shown nowhere, and how to see it.
-void report_shown_nowhere();
 
 // True when a display server could be reached at all (DISPLAY,
 // WAYLAND_DISPLAY or SDL_VIDEODRIVER set); without one no window is tried.

@@ -20,6 +20,8 @@ const char* chosen_png_path = nullptr;
 // Set when no screen could show the frame although the program left the
 // choice open; a user may not know why nothing appeared.
 bool shown_nowhere = false;
+// The frame the open screen shows, for a fallback after the window.
+const std::uint8_t* open_frame = nullptr;
 
 bool open_backend_for(display_backend backend, const std::uint8_t* frame) {
     switch (backend) {
@@ -39,19 +41,33 @@ bool open_backend_for(display_backend backend, const std::uint8_t* frame) {
     return false;
 }
 
-} // namespace
+// Tells the user that the sheet was shown nowhere, and how to see it.
+void report_shown_nowhere() {
+    std::fprintf(stderr, "glymmer: no display or terminal to show the sheet on; "
+                         "--png FILE FONT saves it as a picture\n");
+}
 
-// A terminal of no named type, or of the type "dumb", draws no picture.
+// True when standard output is a terminal that TERM names, other than "dumb":
+// one that the terminal screen can draw on.
 bool terminal_can_show() {
     const char* type = std::getenv("TERM");
     return isatty(STDOUT_FILENO) && type != nullptr && type[0] != '\0' &&
            std::strcmp(type, "dumb") != 0;
 }
 
-void report_shown_nowhere() {
-    std::fprintf(stderr, "glymmer: no display or terminal to show the sheet on; "
-                         "--png FILE FONT saves it as a picture\n");
+// What display_auto shows where no window is: the terminal, else headless,
+// noted so that the user is told.
+void open_without_window(const std::uint8_t* frame) {
+    if (terminal_can_show() && open_backend_for(display_terminal, frame)) {
+        open_backend = display_terminal;
+        return;
+    }
+    shown_nowhere = true;
+    open_backend_for(display_headless, frame);
+    open_backend = display_headless;
 }
+
+} // namespace
 
 bool (*window_open_call)(const std::uint8_t*) = nullptr;
 int (*window_wait_for_key_call)() = nullptr;
@@ -75,17 +91,16 @@ const char* display_failure() {
 
 void display_open(const std::uint8_t* frame) {
     shown_nowhere = false;
+    open_frame = frame;
     if (chosen_backend == display_auto) {
         if (open_backend_for(display_window, frame)) {
             open_backend = display_window;
-            return;
+        } else {
+            open_without_window(frame);
         }
-        if (terminal_can_show() && open_backend_for(display_terminal, frame)) {
-            open_backend = display_terminal;
-            return;
-        }
-        shown_nowhere = true;
-    } else if (chosen_backend != display_headless && open_backend_for(chosen_backend, frame)) {
+        return;
+    }
+    if (chosen_backend != display_headless && open_backend_for(chosen_backend, frame)) {
         open_backend = chosen_backend;
         return;
     }
@@ -95,8 +110,16 @@ void display_open(const std::uint8_t* frame) {
 
 int display_wait_for_key() {
     switch (open_backend) {
-    case display_window:
-        return window_wait_for_key_call();
+    case display_window: {
+        int key = window_wait_for_key_call();
+        if (key >= 0) {
+            return key;
+        }
+        // The window could not be shown after all.
+        window_close_call();
+        open_without_window(open_frame);
+        return display_wait_for_key();
+    }
     case display_terminal:
         return terminal_wait_for_key();
     case display_png:

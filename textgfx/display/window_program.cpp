@@ -91,22 +91,6 @@ void exec_window_program() {
     close(frame_file);
 }
 
-// Where the window program cannot start after all, the frame is shown the
-// way it would have been without a display: in the terminal, else headless
-// with the same notice.
-int show_without_window() {
-    if (terminal_can_show() && terminal_open(handed_frame)) {
-        int key = terminal_wait_for_key();
-        terminal_close();
-        return key;
-    }
-    report_shown_nowhere();
-    headless_open(handed_frame);
-    int key = headless_wait_for_key();
-    headless_close();
-    return key;
-}
-
 } // namespace
 
 // Without a display server to talk to, only a driver named in SDL_VIDEODRIVER
@@ -126,7 +110,7 @@ bool window_program_open(const std::uint8_t* frame) {
 
 int window_program_wait_for_key() {
     exec_window_program();
-    return show_without_window();
+    return -1;
 }
 
 void window_program_close() {
