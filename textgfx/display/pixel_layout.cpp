@@ -7,6 +7,14 @@
 
 namespace {
 
+// No screen has cells this large; a terminal that says so answered wrongly,
+// and the products below would overflow.
+constexpr int largest_cell_pixels = 1024;
+
+// Twelve times the frame, wider than a 4K screen holds at 4:3: enough for any
+// real screen, and no more memory than a few tens of megabytes to draw.
+constexpr int largest_picture_width = 12 * 320;
+
 int cells_for(int pixels, int cell) {
     return (pixels + cell - 1) / cell;
 }
@@ -17,7 +25,8 @@ pixel_layout lay_out_pixels(const pixel_terminal& terminal) {
     pixel_layout layout{};
     layout.hint_row = -1;
     if (terminal.columns < 1 || terminal.rows < 1 || terminal.cell_width < 1 ||
-        terminal.cell_height < 1) {
+        terminal.cell_height < 1 || terminal.cell_width > largest_cell_pixels ||
+        terminal.cell_height > largest_cell_pixels) {
         return layout;
     }
     int room_width = terminal.columns * terminal.cell_width;
@@ -31,7 +40,7 @@ pixel_layout lay_out_pixels(const pixel_terminal& terminal) {
         height_limit = std::min(height_limit, terminal.max_height);
     }
     // A multiple of 4 wide, so that 3/4 of it is a whole number of rows.
-    int width = std::min(width_limit, height_limit * 4 / 3) / 4 * 4;
+    int width = std::min({width_limit, height_limit * 4 / 3, largest_picture_width}) / 4 * 4;
     layout.needed_columns = cells_for(exact_picture_width, terminal.cell_width);
     layout.needed_rows = cells_for(exact_picture_height, terminal.cell_height) + 1;
     if (width < 4) {
