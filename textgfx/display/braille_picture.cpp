@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "textgfx/display/escape_text.h"
 #include "textgfx/screen.h"
 
 namespace {
@@ -38,18 +39,6 @@ bool is_block_inked(const std::uint8_t* frame, const picture_layout& layout, int
         }
     }
     return false;
-}
-
-void append_number(std::string& out, int value) {
-    char digits[12];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value > 0);
-    while (count > 0) {
-        out += digits[--count];
-    }
 }
 
 // U+2800 + bits in UTF-8: E2, then A0 + the top two bits, then 80 + the rest.
@@ -112,11 +101,7 @@ void append_picture_text(std::string& out, const std::uint8_t* frame,
                          const picture_layout& layout) {
     out.reserve(out.size() + static_cast<std::size_t>(layout.rows) * (3 * layout.columns + 12));
     for (int row = 0; row < layout.rows; ++row) {
-        out += "\x1b[";
-        append_number(out, layout.top + row + 1);
-        out += ';';
-        append_number(out, layout.left + 1);
-        out += 'H';
+        append_cursor_move(out, layout.top + row, layout.left);
         for (int column = 0; column < layout.columns; ++column) {
             std::uint8_t bits = encode_picture_cell(frame, layout, column, row);
             if (bits == 0) {
