@@ -7,7 +7,7 @@
 //   | 0     | 1    | marker 0x87                                           |
 //   | 1     | 3    | (skipped)                                             |
 //   | 4     | 2    | character count, must be 128                          |
-//   | 6     | 2    | (skipped)                                             |
+//   | 6     | 2    | line height (skipped by the check)                    |
 //   | 8     | 256  | sci_glyph_offsets[0..127], one word per code          |
 //   | ...   | ...  | glyphs, anywhere, in any order, possibly shared       |
 //   +-------+------+-------------------------------------------------------+
@@ -42,6 +42,7 @@ namespace {
 constexpr int sci_marker = 0x87;
 constexpr int sci_expected_count = 128;
 constexpr std::size_t sci_count_at = 4;
+constexpr std::size_t sci_line_height_at = 6;
 constexpr std::size_t sci_table_at = 8;
 constexpr std::size_t sci_position_base = 2; // offsets count from file position 2
 
@@ -138,6 +139,23 @@ sci_check_result check_sci_font(const char* path) {
     sci_length = read_all(descriptor);
     close(descriptor);
     return check_held_bytes();
+}
+
+sci_check_result check_sci_bytes(const std::uint8_t* bytes, std::size_t length) {
+    sci_length = length < sci_reachable_bytes ? length : sci_reachable_bytes;
+    if (sci_length > 0) {
+        std::memcpy(sci_bytes, bytes, sci_length);
+    }
+    return check_held_bytes();
+}
+
+bool read_sci_font_header(const std::uint8_t* bytes, std::size_t length, sci_font_header* header) {
+    if (length < sci_line_height_at + 2 || bytes[0] != sci_marker) {
+        return false;
+    }
+    header->char_count = read_le16(bytes + sci_count_at);
+    header->line_height = read_le16(bytes + sci_line_height_at);
+    return true;
 }
 
 sci_check_result check_sci_stream(std::FILE* stream) {

@@ -5,6 +5,7 @@
 // reads and tests it, then the WGT writer pulls the glyphs one by one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -24,6 +25,20 @@ extern std::uint16_t sci_glyph_offsets[sci_glyph_count];
 // Reads the file at the path into memory, as far as any glyph can reach, and
 // tests it. The file is closed again before the check returns.
 sci_check_result check_sci_font(const char* path);
+
+// The same test on a font already held in memory, such as one taken from a
+// game's resource archive: the bytes as an extraction tool saves them, 0x87
+// 0x00 and then the resource. They are copied as far as any glyph can reach.
+sci_check_result check_sci_bytes(const std::uint8_t* bytes, std::size_t length);
+
+// The character count and line height that open a font of any size, from the
+// bytes of a file as an extraction tool saves it. False when the bytes are
+// too short to hold them or do not begin with the marker 0x87.
+struct sci_font_header {
+    int char_count;
+    int line_height;
+};
+bool read_sci_font_header(const std::uint8_t* bytes, std::size_t length, sci_font_header* header);
 
 // The same test on a stream that is already open (a file or a memory stream),
 // read into memory the same way and then closed. Used by the tests and
