@@ -8,7 +8,7 @@ FONT ?= $(SAMPLE)
 
 # What building the program needs from Debian, and what the tests add. kitty
 # finds OpenGL at run time, so Mesa's software renderer is named here.
-BUILD_PACKAGES = cmake ninja-build g++ libsdl2-dev libstb-dev
+BUILD_PACKAGES = cmake ninja-build g++ libsdl2-dev libdeflate-dev
 TEST_PACKAGES = libgtest-dev libpng-dev xvfb xauth xdotool imagemagick tmux strace kitty xterm libgl1 \
                 libgl1-mesa-dri fonts-dejavu-core
 

@@ -1,13 +1,16 @@
 /* The floor of a headless run: only the work that a correct run cannot skip,
  * done the plainest way, in a static C program. It prints the banner, reads
  * the font, writes as many bytes as the converted font takes under a
- * temporary name beside temp.wfn, renames that over temp.wfn, reads temp.wfn
- * back, and reads one byte of standard input as the key.
+ * temporary name beside temp.wfn, puts that in place of temp.wfn the cheapest
+ * way that keeps either file whole (a swap of names and the removal of the
+ * earlier file, as glymmer does; a rename where there is none), reads
+ * temp.wfn back, and reads one byte of standard input as the key.
  *
  * Usage: glymmer_floor FONT CONVERTED_BYTES
  *
  * bench/run gives it the size of the temp.wfn that glymmer wrote for the same
  * font, so that both write the same amount. */
+#define _GNU_SOURCE
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -60,7 +63,9 @@ int main(int argc, char** argv) {
         unlink(temporary);
         return fail(temporary);
     }
-    if (rename(temporary, "temp.wfn") != 0) {
+    if (renameat2(AT_FDCWD, temporary, AT_FDCWD, "temp.wfn", RENAME_EXCHANGE) == 0) {
+        unlink(temporary);
+    } else if (rename(temporary, "temp.wfn") != 0) {
         unlink(temporary);
         return fail("rename");
     }

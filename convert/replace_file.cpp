@@ -144,6 +144,29 @@ void fill_unique_suffix(char* name, unsigned attempt) {
     }
 }
 
+// Puts the complete temporary `name` in place of file_name. Where file_name
+// is a regular file already, the two swap names in one step and the earlier
+// file, now under the temporary name, is removed. A plain rename over an
+// existing file would do the same, but ext4 (mounted as it is by default)
+// then writes the new file's data out at once, in case the machine fails
+// before it would have anyway; that costs a run more than its whole
+// conversion. This program writes nothing that a run cannot make again, so
+// it takes the swap. Where there is nothing to swap with, or the file system
+// cannot swap, a plain rename.
+int put_in_place(const char* name, const char* file_name) {
+    struct stat target {};
+    if (lstat(file_name, &target) == 0 && S_ISREG(target.st_mode) &&
+        renameat2(AT_FDCWD, name, AT_FDCWD, file_name, RENAME_EXCHANGE) == 0) {
+        if (unlink(name) == 0) {
+            return 0;
+        }
+        // Something other than a file took file_name's place meanwhile: swap
+        // back, and let the rename refuse it as it would have.
+        renameat2(AT_FDCWD, name, AT_FDCWD, file_name, RENAME_EXCHANGE);
+    }
+    return std::rename(name, file_name);
+}
+
 enum link_outcome { link_done, link_failed, link_unsupported };
 
 // Gives the unnamed file a fresh name beside file_name. The link goes through
@@ -216,7 +239,7 @@ write_attempt write_unnamed(const file_image& image, const char* file_name, int*
     hold_signals(&earlier);
     link_outcome linked = link_unnamed_file(descriptor, name, sizeof name, file_name);
     int error = errno;
-    if (linked == link_done && std::rename(name, file_name) != 0) {
+    if (linked == link_done && put_in_place(name, file_name) != 0) {
         error = errno;
         unlink(name);
         linked = link_failed;
@@ -250,7 +273,7 @@ std::string write_named(const file_image& image, const char* file_name, int* kep
     }
     const char* action = "write";
     bool done = write_passes(descriptor, image) && fchmod(descriptor, new_file_mode()) == 0;
-    if (done && std::rename(name, file_name) != 0) {
+    if (done && put_in_place(name, file_name) != 0) {
         action = "replace";
         done = false;
     }

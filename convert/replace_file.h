@@ -1,5 +1,6 @@
-// Replacing a file whole: the new bytes are written beside it and renamed over
-// it, so an earlier file stays as it was until the new one is complete.
+// Replacing a file whole: the new bytes are written beside it and put in its
+// place in one step (a swap of the two names, or a rename), so an earlier file
+// stays as it was until the new one is complete.
 #pragma once
 
 #include <cstddef>

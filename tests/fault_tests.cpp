@@ -360,7 +360,8 @@ stop_range find_conversion_stops(const byte_vector& font, const byte_vector& ima
 
 // A kill can land anywhere; temp.wfn must then be the earlier file or the
 // whole new one, never a part. An unnamed temporary gets its name only once
-// complete, so a temporary that a kill leaves is the whole new file; the named
+// complete, so a temporary that a kill leaves is the whole new file (or,
+// after the swap that puts it in place, the whole earlier one); the named
 // temporary of a file system without unnamed files may be left in any state,
 // but must not stop the next run.
 TEST(faults, kill_during_conversion_never_leaves_a_partial_file_under_a_name) {
@@ -393,9 +394,12 @@ TEST(faults, kill_during_conversion_never_leaves_a_partial_file_under_a_name) {
             }
             ++killed_mid_write;
             if (!route.refuse_unnamed_files) {
+                // Once the two have swapped names, the temporary holds the
+                // earlier file until it is removed.
                 for (const std::string& name : names) {
-                    EXPECT_TRUE(read_file(dir / name) == image || name == "font.001" ||
-                                name == "temp.wfn")
+                    byte_vector left_over = read_file(dir / name);
+                    EXPECT_TRUE(left_over == image || left_over == earlier_temp_wfn() ||
+                                name == "font.001" || name == "temp.wfn")
                         << name << " is a temporary named before it was complete";
                 }
             }

@@ -65,6 +65,22 @@ byte_vector test_font() {
     return font.build();
 }
 
+// 128 glyphs of 16x16 pixels of noise.
+byte_vector noisy_font() {
+    sci_font_builder font;
+    std::uint32_t state = 5;
+    for (sci_glyph& glyph : font.glyphs) {
+        glyph.width = 16;
+        glyph.height = 16;
+        glyph.rows.resize(32);
+        for (std::uint8_t& row_byte : glyph.rows) {
+            state = state * 1103515245u + 12345u;
+            row_byte = static_cast<std::uint8_t>(state >> 16);
+        }
+    }
+    return font.build();
+}
+
 // The test font with its last glyph's rows cut off by the end of the file.
 byte_vector cut_font() {
     byte_vector bytes = test_font();
@@ -294,9 +310,25 @@ TEST(options, png_writes_the_headless_frame_without_waiting) {
 // After a failed check, or a write that the file system refuses, an earlier
 // FILE keeps its bytes, nothing is left beside it, and one line says why.
 TEST(options, png_not_written_keeps_an_earlier_file) {
-    // Room for temp.wfn (796 bytes) and the run's messages, not for the
-    // picture, as the run without a limit below shows.
-    constexpr long long room = 1280;
+    // Glyphs of noise: the sheet shows each once and the title's letters
+    // again, at bit offsets that do not repeat, so its picture packs to more
+    // bytes than temp.wfn holds. The room lies between the two sizes, as the
+    // run without a limit below finds them.
+    byte_vector font = noisy_font();
+    long long room = 0;
+    {
+        temp_dir dir;
+        write_file(dir / "font.001", font);
+        program_result run = run_glymmer_binary(dir.path(), {"--png=sheet.png", "font.001"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        auto converted = static_cast<long long>(read_file(dir / "temp.wfn").size());
+        auto picture = static_cast<long long>(read_file(dir / "sheet.png").size());
+        // The limit holds for each file on its own; the messages, a line or
+        // two, fit well below it.
+        room = (converted + picture) / 2;
+        ASSERT_LT(converted, room);
+        ASSERT_GT(picture, room);
+    }
     struct failure_case {
         const char* name;
         std::string file;     // the --png argument
@@ -316,15 +348,6 @@ TEST(options, png_not_written_keeps_an_earlier_file) {
         {"FILE is a folder", "folder", "font.001", "",
          "cannot replace folder: ", no_file_size_limit},
     };
-    byte_vector font = test_font();
-    {
-        temp_dir dir;
-        write_file(dir / "font.001", font);
-        program_result run = run_glymmer_binary(dir.path(), {"--png=sheet.png", "font.001"});
-        ASSERT_EQ(run.status, 0) << run.err;
-        ASSERT_LT(static_cast<long long>(read_file(dir / "temp.wfn").size()), room);
-        ASSERT_GT(static_cast<long long>(read_file(dir / "sheet.png").size()), room);
-    }
     for (const failure_case& c : cases) {
         SCOPED_TRACE(c.name);
         temp_dir dir;

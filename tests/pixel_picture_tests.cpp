@@ -1,10 +1,12 @@
-// The kitty and sixel images, read back by decoders of the test's own: each
-// must give the picture the layout asks for pixel for pixel, in the VGA
+// The kitty and sixel images, read back by decoders that are not the
+// program's (libpng for the kitty picture's PNG, the test's own for the rest):
+// each must give the picture the layout asks for pixel for pixel, in the VGA
 // palette's colours, and keep to the protocols' rules (chunk sizes, no
-// answers asked for, run lengths).
+// answers asked for, run lengths), also when the compressor gets no memory.
 #include <gtest/gtest.h>
 
-#include <zlib.h>
+#include <libdeflate.h>
+#include <png.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -109,7 +111,9 @@ std::string decode_base64(const std::string& text) {
 
 struct kitty_image {
     std::map<std::string, std::string> keys; // of the first chunk
-    std::string pixels;                      // inflated
+    int width = 0;
+    int height = 0;
+    std::string pixels; // 3 bytes a pixel, decoded
     std::string cursor_move;
 };
 
@@ -155,47 +159,78 @@ kitty_image decode_kitty(const std::string& text) {
         at = end + 2;
     }
     EXPECT_EQ(at, text.size()) << "bytes after the last chunk";
-    std::string packed = decode_base64(payload);
-    int width = std::atoi(image.keys["s"].c_str());
-    int height = std::atoi(image.keys["v"].c_str());
-    uLongf size = static_cast<uLongf>(3 * width * height);
-    image.pixels.resize(size);
-    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(image.pixels.data()), &size,
-                         reinterpret_cast<const Bytef*>(packed.data()),
-                         static_cast<uLong>(packed.size())),
-              Z_OK);
-    EXPECT_EQ(size, image.pixels.size());
+    std::string data = decode_base64(payload);
+    if (image.keys["f"] == "100") {
+        png_image png{};
+        png.version = PNG_IMAGE_VERSION;
+        if (png_image_begin_read_from_memory(&png, data.data(), data.size()) == 0) {
+            ADD_FAILURE() << "libpng cannot read the picture";
+            return image;
+        }
+        png.format = PNG_FORMAT_RGB;
+        image.width = static_cast<int>(png.width);
+        image.height = static_cast<int>(png.height);
+        image.pixels.resize(PNG_IMAGE_SIZE(png));
+        EXPECT_NE(png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr), 0);
+    } else {
+        image.width = std::atoi(image.keys["s"].c_str());
+        image.height = std::atoi(image.keys["v"].c_str());
+        image.pixels = data;
+    }
     return image;
 }
+
+// A compressor entry that never gets its memory.
+void* no_memory(std::size_t) {
+    return nullptr;
+}
+
+// While alive, every allocation of libdeflate fails.
+struct compressor_without_memory {
+    compressor_without_memory() { libdeflate_set_memory_allocator(no_memory, std::free); }
+    ~compressor_without_memory() { libdeflate_set_memory_allocator(std::malloc, std::free); }
+};
 
 TEST(kitty_picture, gives_the_picture_back_pixel_for_pixel) {
     struct kitty_case {
         const char* name;
         int colors;
         pixel_layout layout;
+        bool compressor_fails;
+        const char* format; // f=, what the image must travel as
     };
     const kitty_case cases[] = {
-        {"exact, the frame's own size", 2, layout_of(320, 0, 0, 0, 0)},
-        {"three times, placed inside a cell", 256, layout_of(960, 4, 2, 7, 3)},
-        {"an odd multiple", 16, layout_of(900, 0, 0, 0, 2)},
-        {"scaled down", 256, layout_of(192, 3, 0, 0, 0)},
+        {"exact, the frame's own size", 2, layout_of(320, 0, 0, 0, 0), false, "100"},
+        {"three times, placed inside a cell", 256, layout_of(960, 4, 2, 7, 3), false, "100"},
+        {"an odd multiple", 16, layout_of(900, 0, 0, 0, 2), false, "100"},
+        {"scaled down", 256, layout_of(192, 3, 0, 0, 0), false, "100"},
+        {"two colours at 1920 wide", 2, layout_of(1920, 0, 0, 0, 0), false, "100"},
+        {"no memory to compress: raw pixels", 2, layout_of(960, 1, 1, 3, 5), true, "24"},
+        {"no memory to compress, many colours", 256, layout_of(900, 0, 0, 0, 0), true, "24"},
     };
     for (const kitty_case& c : cases) {
         SCOPED_TRACE(c.name);
         frame_bytes frame = speckled_frame(c.colors);
         std::string text;
-        append_kitty_picture(text, frame.data(), c.layout);
+        if (c.compressor_fails) {
+            compressor_without_memory failing;
+            append_kitty_picture(text, frame.data(), c.layout);
+        } else {
+            append_kitty_picture(text, frame.data(), c.layout);
+        }
         kitty_image image = decode_kitty(text);
         EXPECT_EQ(image.cursor_move, "\x1b[" + std::to_string(c.layout.row + 1) + ";" +
                                          std::to_string(c.layout.column + 1) + "H");
         EXPECT_EQ(image.keys["a"], "T");
-        EXPECT_EQ(image.keys["f"], "24");
-        EXPECT_EQ(image.keys["o"], "z");
+        EXPECT_EQ(image.keys["f"], c.format);
+        EXPECT_EQ(image.keys.count("o"), 0u) << "nothing is deflated but inside the PNG";
         EXPECT_EQ(image.keys["q"], "2");
         EXPECT_EQ(image.keys["C"], "1");
         EXPECT_EQ(image.keys["i"], std::to_string(kitty_picture_id));
         EXPECT_EQ(image.keys["X"], std::to_string(c.layout.x_in_cell));
         EXPECT_EQ(image.keys["Y"], std::to_string(c.layout.y_in_cell));
+        EXPECT_EQ(image.width, c.layout.width);
+        EXPECT_EQ(image.height, c.layout.height);
         std::vector<int> want =
             expected_picture(frame, c.layout.width, c.layout.height, same_channel);
         ASSERT_EQ(image.pixels.size(), want.size());

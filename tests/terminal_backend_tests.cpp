@@ -491,8 +491,12 @@ TEST(terminal_backend, a_resize_replaces_the_image) {
         ASSERT_NE(second, std::string::npos);
         std::size_t removed = seen.find(c.removal, first);
         EXPECT_TRUE(removed != std::string::npos && removed < second);
-        // 10 rows of 16 pixels leave 144 above the bottom line.
-        const std::string scaled = c.name == std::string("kitty") ? "s=192,v=144" : "\"1;1;192;144";
+        // 10 rows of 16 pixels leave 144 above the bottom line. The kitty
+        // image is a PNG file, whose first 24 bytes (its signature and the
+        // start of its header, up to the width 192 and the height 144) are
+        // these 32 digits of base64.
+        const std::string scaled =
+            c.name == std::string("kitty") ? "iVBORw0KGgoAAAANSUhEUgAAAMAAAACQ" : "\"1;1;192;144";
         EXPECT_NE(seen.find(scaled, second), std::string::npos);
 
         ASSERT_EQ(ioctl(pty.slave, TIOCSWINSZ, &large), 0);

@@ -1,38 +1,286 @@
 // The frame as a PNG file's bytes.
 //
-// stb_image_write encodes the picture, compiled into the program (see
-// display/stb_write.cpp), so no run loads a library for it.
-#define STBI_WRITE_NO_STDIO
+// The sheet is long runs of one or two colours. As an indexed picture of 1
+// bit a pixel it is 8 KB before deflating, and the deflate is libdeflate's,
+// linked in from its static archive: of the compressors weighed (zlib,
+// stb_image_write's own, libdeflate) it packs this picture the smallest for
+// the least work. Only the parts that compress are linked, and nothing of it
+// runs before a picture is made.
+//
+// Every row goes unfiltered (filter type 0). On rows of packed bits the
+// differences that the other filters take mix neighbouring pixels into bytes
+// that repeat less, and the file comes out 10 to 25% larger; a row that
+// repeats the one above is found by the deflate's matching as well as by the
+// Up filter.
 #include "textgfx/png_image.h"
 
-#include <stb/stb_image_write.h>
+#include <libdeflate.h>
 
-#include <string>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <new>
 
-#include "textgfx/display/kitty_picture.h"
+#include "convert/be32.h"
+#include "convert/le64.h"
+#include "textgfx/display/pixel_layout.h"
+#include "textgfx/display/vga_palette.h"
 #include "textgfx/screen.h"
 
 namespace {
 
-constexpr int rgb_channels = 3;
+// libdeflate's level 6, its default: on the sheet within 5% of the smallest
+// stream that its slowest level finds, at a fifth of the time.
+constexpr int deflate_level = 6;
 
-// The encoder hands over the file in pieces; they are gathered in memory so
-// that the file can be written and replaced in one go.
-void gather_encoded(void* context, void* data, int size) {
-    auto* file = static_cast<std::vector<std::uint8_t>*>(context);
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    file->insert(file->end(), bytes, bytes + (size > 0 ? size : 0));
+// PNG's limit on a side is 2^31 - 1; a picture this program makes is at most
+// twelve times the frame (pixel_layout.cpp), far below this one, which keeps
+// every size below in range of int and std::size_t arithmetic.
+constexpr int largest_side = 1 << 16;
+
+constexpr std::uint8_t png_signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr std::uint8_t color_type_indexed = 3;
+constexpr std::uint8_t filter_none = 0;
+constexpr std::size_t chunk_overhead = 12; // length, type, CRC
+
+// The colours the picture shows, in the order of their VGA indices, and each
+// index's place among them.
+struct picture_palette {
+    std::array<std::uint8_t, vga_palette_colors> slot_of{};
+    std::array<std::uint8_t, vga_palette_colors> index_at{};
+    int count = 0;
+    int bits = 1; // a pixel: 1, 2, 4 or 8, the fewest that hold `count`
+};
+
+constexpr std::uint64_t every_byte(std::uint8_t value) {
+    return 0x0101010101010101u * value;
+}
+
+// The high bit of each byte of `word` that is zero, and no other bit.
+constexpr std::uint64_t zero_bytes(std::uint64_t word) {
+    constexpr std::uint64_t low_bits = every_byte(0x7F);
+    return ~(((word & low_bits) + low_bits) | word | low_bits);
+}
+
+constexpr std::uint64_t all_high_bits = every_byte(0x80);
+
+// Whether every pixel of the frame is `first` or `second`, eight at a time:
+// the sheet's frame is two colours, and this look costs a sixth of a table
+// of all 256.
+bool only_two_colors(const std::uint8_t* frame, std::uint8_t first, std::uint8_t second) {
+    std::uint64_t first_bytes = every_byte(first);
+    std::uint64_t second_bytes = every_byte(second);
+    for (int at = 0; at < frame_buffer_bytes; at += 8) {
+        std::uint64_t pixels = read_le64(frame + at);
+        if ((zero_bytes(pixels ^ first_bytes) | zero_bytes(pixels ^ second_bytes)) !=
+            all_high_bits) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The colours of the whole frame. A picture scaled below the frame's size
+// may leave some of them out; their palette entries are then unused.
+picture_palette palette_of(const std::uint8_t* frame) {
+    std::array<bool, vga_palette_colors> used{};
+    std::uint8_t other = frame[0];
+    for (int at = 1; at < frame_buffer_bytes && other == frame[0]; ++at) {
+        other = frame[at];
+    }
+    if (only_two_colors(frame, frame[0], other)) {
+        used[frame[0]] = true;
+        used[other] = true;
+    } else {
+        for (int at = 0; at < frame_buffer_bytes; ++at) {
+            used[frame[at]] = true;
+        }
+    }
+    picture_palette palette;
+    for (int index = 0; index < vga_palette_colors; ++index) {
+        if (used[static_cast<std::size_t>(index)]) {
+            palette.slot_of[static_cast<std::size_t>(index)] =
+                static_cast<std::uint8_t>(palette.count);
+            palette.index_at[static_cast<std::size_t>(palette.count)] =
+                static_cast<std::uint8_t>(index);
+            ++palette.count;
+        }
+    }
+    while ((1 << palette.bits) < palette.count) {
+        palette.bits *= 2;
+    }
+    return palette;
+}
+
+// One row of `width` pixels (palette indices) packed at 1 bit a pixel, eight
+// pixels a byte: 1 where the pixel is `second`, the colour of slot 1.
+void pack_two_color_row(const std::uint8_t* pixels, std::size_t width, std::uint8_t second,
+                        std::uint8_t* out) {
+    std::uint64_t second_bytes = every_byte(second);
+    std::size_t x = 0;
+    for (; x + 8 <= width; x += 8) {
+        // The high bit of byte i says whether pixel i is `second`; the
+        // multiplication gathers bit 8i+7 of the word into bit 7-i of its top
+        // byte, as PNG wants the first pixel in the high bit. No two of the
+        // shifted bits meet, so nothing carries.
+        std::uint64_t matches = zero_bytes(read_le64(pixels + x) ^ second_bytes) >> 7;
+        *out++ = static_cast<std::uint8_t>((matches * 0x8040201008040201u) >> 56);
+    }
+    if (x < width) {
+        unsigned bits = 0;
+        for (std::size_t i = 0; i < 8; ++i) {
+            bits = (bits << 1) | (x + i < width && pixels[x + i] == second ? 1u : 0u);
+        }
+        *out = static_cast<std::uint8_t>(bits);
+    }
+}
+
+// One row at 1, 2, 4 or 8 bits a pixel, the high bits first, padded with 0.
+void pack_row(const std::uint8_t* pixels, std::size_t width, const picture_palette& palette,
+              std::uint8_t* out) {
+    if (palette.bits == 1) {
+        pack_two_color_row(pixels, width, palette.index_at[1], out);
+        return;
+    }
+    int pixels_per_byte = 8 / palette.bits;
+    int in_byte = 0;
+    unsigned bits = 0;
+    for (std::size_t x = 0; x < width; ++x) {
+        bits = (bits << palette.bits) | palette.slot_of[pixels[x]];
+        if (++in_byte == pixels_per_byte) {
+            *out++ = static_cast<std::uint8_t>(bits);
+            bits = 0;
+            in_byte = 0;
+        }
+    }
+    if (in_byte > 0) {
+        *out = static_cast<std::uint8_t>(bits << (palette.bits * (pixels_per_byte - in_byte)));
+    }
+}
+
+// The picture's rows as PNG filters them: a filter type byte, then the packed
+// pixels of the row.
+std::vector<std::uint8_t> packed_rows(const std::uint8_t* frame, const picture_palette& palette,
+                                      const std::vector<int>& columns,
+                                      const std::vector<int>& rows) {
+    std::size_t width = columns.size();
+    std::size_t row_bytes = 1 + (width * static_cast<std::size_t>(palette.bits) + 7) / 8;
+    std::vector<std::uint8_t> packed(row_bytes * rows.size(), 0);
+    // At the frame's own width a frame row is the picture row; otherwise its
+    // pixels are picked into `scaled` first. The 7 bytes more let the packing
+    // read whole words at the end of the row.
+    bool own_width = width == static_cast<std::size_t>(screen_width);
+    std::vector<std::uint8_t> scaled(own_width ? 0 : width + 7);
+    int previous_row = -1;
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        std::uint8_t* out = packed.data() + row_bytes * y;
+        if (rows[y] == previous_row) {
+            // A frame row shown on several picture rows: the same bytes.
+            std::memcpy(out, out - row_bytes, row_bytes);
+            continue;
+        }
+        previous_row = rows[y];
+        const std::uint8_t* pixels = frame + rows[y] * screen_width;
+        if (!own_width) {
+            for (std::size_t x = 0; x < width; ++x) {
+                scaled[x] = pixels[columns[x]];
+            }
+            pixels = scaled.data();
+        }
+        out[0] = filter_none;
+        pack_row(pixels, width, palette, out + 1);
+    }
+    return packed;
+}
+
+struct compressor_deleter {
+    void operator()(libdeflate_compressor* compressor) const {
+        libdeflate_free_compressor(compressor);
+    }
+};
+
+// The rows as a zlib stream, or empty when the compressor gets no memory.
+std::vector<std::uint8_t> deflate_rows(const std::vector<std::uint8_t>& rows) {
+    std::unique_ptr<libdeflate_compressor, compressor_deleter> compressor(
+        libdeflate_alloc_compressor(deflate_level));
+    if (compressor == nullptr) {
+        return {};
+    }
+    std::vector<std::uint8_t> stream(libdeflate_zlib_compress_bound(compressor.get(), rows.size()));
+    std::size_t size = libdeflate_zlib_compress(compressor.get(), rows.data(), rows.size(),
+                                                stream.data(), stream.size());
+    // The bound is what the stream can take at most, so 0 (no room) cannot
+    // happen; it would give an empty picture, not a wrong one.
+    stream.resize(size);
+    return stream;
+}
+
+void append_chunk(std::vector<std::uint8_t>& file, const char (&type)[5], const std::uint8_t* data,
+                  std::size_t size) {
+    std::size_t start = file.size();
+    file.resize(start + chunk_overhead + size);
+    std::uint8_t* chunk = file.data() + start;
+    write_be32(chunk, static_cast<std::uint32_t>(size));
+    std::memcpy(chunk + 4, type, 4);
+    if (size > 0) {
+        std::memcpy(chunk + 8, data, size);
+    }
+    // The CRC covers the type and the data.
+    write_be32(chunk + 8 + size, libdeflate_crc32(0, chunk + 4, 4 + size));
+}
+
+std::vector<std::uint8_t> encode_png(const std::uint8_t* frame, const std::vector<int>& columns,
+                                     const std::vector<int>& rows) {
+    picture_palette palette = palette_of(frame);
+    std::vector<std::uint8_t> stream = deflate_rows(packed_rows(frame, palette, columns, rows));
+    if (stream.empty()) {
+        return {};
+    }
+
+    std::uint8_t header[13];
+    write_be32(header, static_cast<std::uint32_t>(columns.size()));
+    write_be32(header + 4, static_cast<std::uint32_t>(rows.size()));
+    header[8] = static_cast<std::uint8_t>(palette.bits);
+    header[9] = color_type_indexed;
+    header[10] = 0; // deflate
+    header[11] = 0; // adaptive filtering, the only method
+    header[12] = 0; // not interlaced
+
+    std::uint8_t colors[3 * vga_palette_colors];
+    for (int slot = 0; slot < palette.count; ++slot) {
+        rgb_color color = vga_palette_color(palette.index_at[static_cast<std::size_t>(slot)]);
+        colors[3 * slot] = color.red;
+        colors[3 * slot + 1] = color.green;
+        colors[3 * slot + 2] = color.blue;
+    }
+
+    std::vector<std::uint8_t> file(std::begin(png_signature), std::end(png_signature));
+    file.reserve(sizeof png_signature + 4 * chunk_overhead + sizeof header +
+                 3 * static_cast<std::size_t>(palette.count) + stream.size());
+    append_chunk(file, "IHDR", header, sizeof header);
+    append_chunk(file, "PLTE", colors, 3 * static_cast<std::size_t>(palette.count));
+    append_chunk(file, "IDAT", stream.data(), stream.size());
+    append_chunk(file, "IEND", nullptr, 0);
+    return file;
 }
 
 } // namespace
 
 std::vector<std::uint8_t> encode_frame_png(const std::uint8_t* frame) {
-    // The kitty picture's colours at the frame's own size: one pixel each.
-    std::string pixels = make_picture_rgb(frame, screen_width, screen_height);
-    std::vector<std::uint8_t> encoded;
-    if (stbi_write_png_to_func(gather_encoded, &encoded, screen_width, screen_height, rgb_channels,
-                               pixels.data(), screen_width * rgb_channels) == 0) {
-        encoded.clear();
+    return encode_picture_png(frame, screen_width, screen_height);
+}
+
+std::vector<std::uint8_t> encode_picture_png(const std::uint8_t* frame, int width, int height) {
+    if (width <= 0 || height <= 0 || width > largest_side || height > largest_side) {
+        return {};
     }
-    return encoded;
+    std::vector<int> columns(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x) {
+        columns[static_cast<std::size_t>(x)] = frame_column_at(x, width);
+    }
+    std::vector<int> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        rows[static_cast<std::size_t>(y)] = frame_row_at(y, height);
+    }
+    return encode_png(frame, columns, rows);
 }

@@ -1,11 +1,22 @@
 // The 320x200 frame as a PNG picture, in the colours of the VGA default
 // palette: what --png writes, made from the frame in memory, with no screen
-// involved.
+// involved; and the same at any size, as the kitty picture sends it.
+//
+// The picture is an indexed PNG with as few bits a pixel as its colours
+// need: a sheet of two colours is 1 bit a pixel, 40 bytes a frame row. Its
+// palette holds exactly the VGA colours the picture shows, so any reader gets
+// them back unchanged.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 // The bytes of a PNG file showing the frame of 320x200 palette indices pixel
-// for pixel. Empty when the picture could not be encoded.
+// for pixel. Empty when the picture could not be encoded (the compressor had
+// no memory); a buffer that cannot be had throws std::bad_alloc.
 std::vector<std::uint8_t> encode_frame_png(const std::uint8_t* frame);
+
+// The frame scaled to width x height, nearest neighbour as the terminal
+// pictures show it (frame_column_at, frame_row_at), as the bytes of a PNG
+// file. Empty, or std::bad_alloc, as above.
+std::vector<std::uint8_t> encode_picture_png(const std::uint8_t* frame, int width, int height);

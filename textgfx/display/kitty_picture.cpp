@@ -1,32 +1,21 @@
-// Builds the kitty image: the scaled picture, deflated as a zlib stream, then
-// base64 chunks.
+// Builds the kitty image: the scaled picture as a PNG file, then base64
+// chunks.
 //
-// The deflate is stb_image_write's, already in the program for the PNG screen
-// (stb_write.cpp). zlib would pack faster but larger (at the largest pictures
-// about 4 against 11 ms, 58 against 30 KB), and would have to be loaded at run
-// time, which a static program can do only with the very C library it was
-// built against, or linked in as a copy of zlib, which Debian forbids. The
-// smaller stream is also what a remote terminal is glad of.
+// The picture travels as a PNG file (f=100) of as few bits a pixel as its
+// colours need, made by the PNG screen's encoder: the sheet of two colours at
+// 1920x1440 is 1 bit a pixel, 347 KB before deflating and a few KB after,
+// where 24-bit colour would be 8 MB to deflate. The terminal reads the PNG's
+// palette back to the same colours. Where the encoder gets no memory, the
+// picture goes as raw 24-bit colour (f=24), which needs no compressor.
 #include "textgfx/display/kitty_picture.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <vector>
 
 #include "textgfx/display/escape_text.h"
 #include "textgfx/display/vga_palette.h"
+#include "textgfx/png_image.h"
 #include "textgfx/screen.h"
-
-namespace {
-
-// stb's fastest setting: the picture is long runs of a few colours, which it
-// already packs to a small fraction of its size.
-constexpr int deflate_quality = 5;
-
-} // namespace
-
-// Declared by stb_image_write only in its implementation part.
-extern "C" unsigned char* stbi_zlib_compress(unsigned char* data, int data_len, int* out_len,
-                                             int quality);
 
 namespace {
 
@@ -52,21 +41,6 @@ void append_base64(std::string& out, const unsigned char* bytes, std::size_t cou
         out += rest == 2 ? base64_digits[(group >> 6) & 63] : '=';
         out += '=';
     }
-}
-
-// The picture deflated as a zlib stream, or empty where that fails (only for
-// want of memory).
-std::vector<unsigned char> deflate_picture(const std::string& rgb) {
-    int packed_size = 0;
-    unsigned char* packed =
-        stbi_zlib_compress(reinterpret_cast<unsigned char*>(const_cast<char*>(rgb.data())),
-                           static_cast<int>(rgb.size()), &packed_size, deflate_quality);
-    if (packed == nullptr) {
-        return {};
-    }
-    std::vector<unsigned char> bytes(packed, packed + packed_size);
-    std::free(packed);
-    return bytes;
 }
 
 } // namespace
@@ -100,14 +74,14 @@ std::string make_picture_rgb(const std::uint8_t* frame, int width, int height) {
 }
 
 void append_kitty_picture(std::string& out, const std::uint8_t* frame, const pixel_layout& layout) {
-    std::string rgb = make_picture_rgb(frame, layout.width, layout.height);
-    std::vector<unsigned char> packed = deflate_picture(rgb);
-    bool deflated = !packed.empty();
+    std::vector<std::uint8_t> png = encode_picture_png(frame, layout.width, layout.height);
+    bool as_png = !png.empty();
     std::string encoded;
-    if (deflated) {
-        encoded.reserve((packed.size() + 2) / 3 * 4);
-        append_base64(encoded, packed.data(), packed.size());
+    if (as_png) {
+        encoded.reserve((png.size() + 2) / 3 * 4);
+        append_base64(encoded, png.data(), png.size());
     } else {
+        std::string rgb = make_picture_rgb(frame, layout.width, layout.height);
         encoded.reserve((rgb.size() + 2) / 3 * 4);
         append_base64(encoded, reinterpret_cast<const unsigned char*>(rgb.data()), rgb.size());
     }
@@ -118,12 +92,15 @@ void append_kitty_picture(std::string& out, const std::uint8_t* frame, const pix
         bool last = at + kitty_chunk_bytes >= encoded.size();
         out += "\x1b_G";
         if (at == 0) {
-            out += deflated ? "a=T,f=24,o=z,q=2,C=1,i=" : "a=T,f=24,q=2,C=1,i=";
+            out += as_png ? "a=T,f=100,q=2,C=1,i=" : "a=T,f=24,q=2,C=1,i=";
             append_number(out, kitty_picture_id);
-            out += ",s=";
-            append_number(out, layout.width);
-            out += ",v=";
-            append_number(out, layout.height);
+            if (!as_png) {
+                // A PNG file gives its own size; raw pixels need theirs.
+                out += ",s=";
+                append_number(out, layout.width);
+                out += ",v=";
+                append_number(out, layout.height);
+            }
             out += ",X=";
             append_number(out, layout.x_in_cell);
             out += ",Y=";

@@ -1,9 +1,9 @@
-// The frame as a kitty graphics protocol image: the 4:3 picture in 24-bit
-// colour, deflated as a zlib stream (o=z; left out, with the data raw, where
-// there is no memory to deflate it), base64 in chunks of at most 4096 bytes, each chunk its own
-// escape sequence:
+// The frame as a kitty graphics protocol image: the 4:3 picture as a PNG
+// file (f=100) in the VGA colours, or where there is no memory to encode it,
+// raw 24-bit colour (f=24 with its size), base64 in chunks of at most 4096
+// bytes, each chunk its own escape sequence:
 //
-//   ESC _ G a=T,f=24,s=W,v=H,o=z,i=ID,q=2,C=1,X=x,Y=y,m=1 ; <base64> ST
+//   ESC _ G a=T,f=100,q=2,C=1,i=ID,X=x,Y=y,m=1 ; <base64> ST
 //   ESC _ G m=1 ; <base64> ST
 //   ...
 //   ESC _ G m=0 ; <base64> ST
@@ -28,5 +28,5 @@ void append_kitty_picture(std::string& out, const std::uint8_t* frame, const pix
 void append_kitty_removal(std::string& out);
 
 // The picture's pixels, 3 bytes each, row after row: the frame scaled by the
-// layout and coloured by the VGA palette.
+// layout and coloured by the VGA palette; what goes when no PNG can be made.
 std::string make_picture_rgb(const std::uint8_t* frame, int width, int height);

@@ -1,0 +1,156 @@
+// The PNG pictures, read back by libpng: exactly the frame's colours at any
+// size, in the fewest bits a pixel, and nothing but an empty result when the
+// compressor gets no memory.
+#include <gtest/gtest.h>
+
+#include <libdeflate.h>
+#include <png.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "textgfx/display/pixel_layout.h"
+#include "textgfx/display/vga_palette.h"
+#include "textgfx/png_image.h"
+#include "textgfx/screen.h"
+
+namespace {
+
+using bytes = std::vector<std::uint8_t>;
+
+// `colors` palette indices from `first` on, spread over the frame so that
+// neighbours differ and rows do not repeat; the last index sits at the last
+// pixel, so a packing that drops a row's end shows.
+bytes frame_of(int colors, int first) {
+    bytes frame(frame_buffer_bytes);
+    std::uint32_t state = 77;
+    for (std::uint8_t& pixel : frame) {
+        state = state * 1103515245u + 12345u;
+        pixel =
+            static_cast<std::uint8_t>(first + (state >> 16) % static_cast<std::uint32_t>(colors));
+    }
+    frame.back() = static_cast<std::uint8_t>(first + colors - 1);
+    return frame;
+}
+
+struct decoded {
+    bool ok = false;
+    int width = 0;
+    int height = 0;
+    int bit_depth = 0;
+    int color_type = 0;
+    int palette_entries = 0;
+    bytes rgb;
+};
+
+std::uint32_t read_be32(const std::uint8_t* at) {
+    return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 |
+           at[3];
+}
+
+decoded decode(const bytes& file) {
+    decoded out;
+    // IHDR comes first, right after the signature; PLTE next.
+    if (file.size() < 8 + 25 + 12) {
+        return out;
+    }
+    out.bit_depth = file[24];
+    out.color_type = file[25];
+    if (std::string(file.begin() + 37, file.begin() + 41) == "PLTE") {
+        out.palette_entries = static_cast<int>(read_be32(file.data() + 33) / 3);
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&image, file.data(), file.size()) == 0) {
+        return out;
+    }
+    image.format = PNG_FORMAT_RGB;
+    out.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) == 0) {
+        return out;
+    }
+    out.ok = true;
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    return out;
+}
+
+bytes expected_rgb(const bytes& frame, int width, int height) {
+    bytes rgb;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            rgb_color color = vga_palette_color(
+                frame[frame_row_at(y, height) * screen_width + frame_column_at(x, width)]);
+            rgb.insert(rgb.end(), {color.red, color.green, color.blue});
+        }
+    }
+    return rgb;
+}
+
+void* no_memory(std::size_t) {
+    return nullptr;
+}
+
+TEST(png_image, gives_the_frame_back_in_the_fewest_bits) {
+    struct depth_case {
+        const char* name;
+        int colors;
+        int first; // the lowest palette index used
+        int width; // 320x200 is the frame itself
+        int height;
+        int bit_depth;
+    };
+    const depth_case cases[] = {
+        {"one colour", 1, 0, 320, 200, 1},
+        {"black and white, as the sheet", 2, 0, 320, 200, 1},
+        {"two colours high in the palette", 2, 254, 320, 200, 1},
+        {"three colours", 3, 40, 320, 200, 2},
+        {"four colours", 4, 100, 320, 200, 2},
+        {"five colours", 5, 0, 320, 200, 4},
+        {"sixteen colours", 16, 16, 320, 200, 4},
+        {"seventeen colours", 17, 0, 320, 200, 8},
+        {"all 256", 256, 0, 320, 200, 8},
+        {"two colours scaled, a width of whole bytes", 2, 7, 1920, 1440, 1},
+        {"two colours, a row ending inside a byte", 2, 3, 333, 250, 1},
+        {"three colours, a row ending inside a byte", 3, 9, 323, 242, 2},
+        {"sixteen colours, an odd width", 16, 0, 641, 480, 4},
+        {"scaled down", 256, 0, 192, 144, 8},
+    };
+    for (const depth_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bytes frame = frame_of(c.colors, c.first);
+        bytes file = c.width == screen_width && c.height == screen_height
+                         ? encode_frame_png(frame.data())
+                         : encode_picture_png(frame.data(), c.width, c.height);
+        decoded png = decode(file);
+        ASSERT_TRUE(png.ok);
+        EXPECT_EQ(png.color_type, 3) << "an indexed picture";
+        EXPECT_EQ(png.bit_depth, c.bit_depth);
+        if (c.width >= screen_width) {
+            EXPECT_EQ(png.palette_entries, c.colors) << "the palette holds the colours shown";
+        }
+        EXPECT_EQ(png.width, c.width);
+        EXPECT_EQ(png.height, c.height);
+        EXPECT_TRUE(png.rgb == expected_rgb(frame, c.width, c.height)) << "the pixels differ";
+    }
+}
+
+TEST(png_image, sizes_out_of_range_and_no_memory_give_nothing) {
+    bytes frame = frame_of(2, 0);
+    EXPECT_TRUE(encode_picture_png(frame.data(), 0, 200).empty());
+    EXPECT_TRUE(encode_picture_png(frame.data(), 320, -1).empty());
+    EXPECT_TRUE(encode_picture_png(frame.data(), 1 << 20, 200).empty());
+
+    libdeflate_set_memory_allocator(no_memory, std::free);
+    bytes small = encode_frame_png(frame.data());
+    bytes large = encode_picture_png(frame.data(), 1920, 1440);
+    libdeflate_set_memory_allocator(std::malloc, std::free);
+    EXPECT_TRUE(small.empty());
+    EXPECT_TRUE(large.empty());
+    // And with memory again, a picture.
+    EXPECT_TRUE(decode(encode_frame_png(frame.data())).ok);
+}
+
+} // namespace
