@@ -6,8 +6,13 @@
 // every start, which would make runs in pipes and terminals, which never open
 // a window, several times slower. SDL.h is included for its types alone.
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -22,7 +27,9 @@
 
 namespace {
 
-// How long the wait sleeps between looks at SDL's events and the signal flag.
+// How long the wait sleeps between looks at SDL's events where the display
+// connection cannot be watched (a video driver other than X11 or Wayland,
+// named by the user).
 constexpr int event_wait_ms = 10;
 
 // The SDL functions in use, found in the library at run time.
@@ -44,7 +51,7 @@ decltype(&SDL_RenderClear) sdl_render_clear;
 decltype(&SDL_RenderCopy) sdl_render_copy;
 decltype(&SDL_RenderPresent) sdl_render_present;
 decltype(&SDL_PollEvent) sdl_poll_event;
-decltype(&SDL_Delay) sdl_delay;
+decltype(&SDL_GetWindowWMInfo) sdl_get_window_wm_info;
 
 void* sdl_library = nullptr;
 SDL_Window* window = nullptr;
@@ -56,14 +63,27 @@ std::uint32_t frame_colors[frame_buffer_bytes];
 std::uint32_t palette_colors[vga_palette_colors];
 
 // SIGINT and SIGTERM end the wait like a key, so that the run still returns
-// to text mode and ends normally.
+// to text mode and ends normally. The handler also writes a byte into a pipe,
+// which the wait watches beside the display connection, so that a signal ends
+// it at once however long it blocks.
 volatile std::sig_atomic_t stop_signal = 0;
+int signal_pipe[2] = {-1, -1};
 struct sigaction saved_sigint;
 struct sigaction saved_sigterm;
 
 void note_stop_signal(int) {
     stop_signal = 1;
+    if (signal_pipe[1] >= 0) {
+        int saved_errno = errno;
+        // A full pipe already holds a byte that wakes the wait.
+        [[maybe_unused]] ssize_t written = write(signal_pipe[1], "s", 1);
+        errno = saved_errno;
+    }
 }
+
+// The descriptor of the window's display connection, which becomes readable
+// when the server has anything for the window; -1 where it cannot be had.
+int event_descriptor = -1;
 
 bool is_set(const char* name) {
     const char* value = std::getenv(name);
@@ -102,7 +122,7 @@ bool load_sdl() {
                  find_symbol(sdl_render_copy, "SDL_RenderCopy") &&
                  find_symbol(sdl_render_present, "SDL_RenderPresent") &&
                  find_symbol(sdl_poll_event, "SDL_PollEvent") &&
-                 find_symbol(sdl_delay, "SDL_Delay");
+                 find_symbol(sdl_get_window_wm_info, "SDL_GetWindowWMInfo");
     if (!found) {
         // An SDL too old for one of these is no SDL to use.
         dlclose(sdl_library);
@@ -189,6 +209,40 @@ bool create_window() {
     return texture != nullptr;
 }
 
+// A function of a library that SDL has loaded already, or null.
+template <typename function> function loaded_function(const char* library, const char* name) {
+    void* handle = dlopen(library, RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
+    if (handle == nullptr) {
+        return nullptr;
+    }
+    auto found = reinterpret_cast<function>(dlsym(handle, name));
+    // Only the reference that RTLD_NOLOAD took goes; the library stays.
+    dlclose(handle);
+    return found;
+}
+
+// The descriptor of the connection to the display server that SDL reads the
+// window's events from: Xlib's or Wayland's, asked of their own libraries,
+// which SDL has opened. -1 for any other driver.
+int find_event_descriptor() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (sdl_get_window_wm_info(window, &info) != SDL_TRUE) {
+        return -1;
+    }
+    if (info.subsystem == SDL_SYSWM_X11 && info.info.x11.display != nullptr) {
+        using connection_number = int (*)(Display*);
+        auto number = loaded_function<connection_number>("libX11.so.6", "XConnectionNumber");
+        return number != nullptr ? number(info.info.x11.display) : -1;
+    }
+    if (info.subsystem == SDL_SYSWM_WAYLAND && info.info.wl.display != nullptr) {
+        using display_fd = int (*)(wl_display*);
+        auto get_fd = loaded_function<display_fd>("libwayland-client.so.0", "wl_display_get_fd");
+        return get_fd != nullptr ? get_fd(info.info.wl.display) : -1;
+    }
+    return -1;
+}
+
 void destroy_window() {
     if (texture != nullptr) {
         sdl_destroy_texture(texture);
@@ -232,6 +286,11 @@ void present_frame() {
 
 void catch_stop_signals() {
     stop_signal = 0;
+    // Without the pipe the wait looks at the flag at its timed wake-ups.
+    if (pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        signal_pipe[0] = -1;
+        signal_pipe[1] = -1;
+    }
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = note_stop_signal;
@@ -243,6 +302,12 @@ void catch_stop_signals() {
 void release_stop_signals() {
     sigaction(SIGINT, &saved_sigint, nullptr);
     sigaction(SIGTERM, &saved_sigterm, nullptr);
+    for (int& end : signal_pipe) {
+        if (end >= 0) {
+            close(end);
+            end = -1;
+        }
+    }
 }
 
 // The code of a key press as the DOS console read returns it, or -1 for an
@@ -309,18 +374,27 @@ bool window_open(const std::uint8_t* frame) {
     shown_frame = frame;
     fill_palette_colors();
     present_frame();
+    event_descriptor = find_event_descriptor();
     return true;
 }
 
 // Only the window's own keys, its close, or a signal end the wait: standard
 // input is left alone, as a launcher or file manager gives /dev/null there.
 //
-// The wait polls and sleeps rather than blocking in SDL's own timed wait. On
-// X11, SDL wakes that wait by sending its window an event over a second
-// connection to the server; the key that ends the run can leave one such event
-// in flight, and when the window is destroyed before the server delivers it,
-// Xlib reports BadWindow on that connection while SDL shuts down and ends the
-// process with status 1. Polling never sends one.
+// Between looks at SDL's events the wait blocks in poll on the display
+// connection and the signal pipe, so a window that nobody touches never wakes
+// the process. Each look takes SDL's events until none is left, which also
+// reads whatever the server has sent into Xlib's queue (a frame presented
+// while handling an event syncs with the server and may queue more); so
+// when the look ends, anything new for the window arrives on the connection
+// and wakes the poll.
+//
+// SDL's own blocking wait is not used. On X11, SDL wakes that wait by sending
+// its window an event over a second connection to the server; the key that
+// ends the run can leave one such event in flight, and when the window is
+// destroyed before the server delivers it, Xlib reports BadWindow on that
+// connection while SDL shuts down and ends the process with status 1. Taking
+// events with SDL_PollEvent never sends one.
 int window_wait_for_key() {
     present_frame();
     for (;;) {
@@ -334,7 +408,10 @@ int window_wait_for_key() {
         if (stop_signal != 0) {
             return 0;
         }
-        sdl_delay(event_wait_ms);
+        pollfd watched[2] = {{signal_pipe[0], POLLIN, 0}, {event_descriptor, POLLIN, 0}};
+        bool blocking = event_descriptor >= 0 && signal_pipe[0] >= 0;
+        // A descriptor of -1 is skipped by poll.
+        poll(watched, 2, blocking ? -1 : event_wait_ms);
     }
 }
 
@@ -343,6 +420,7 @@ void window_close() {
     sdl_quit();
     release_stop_signals();
     shown_frame = nullptr;
+    event_descriptor = -1;
 }
 
 void use_sdl_window() {
