@@ -1,9 +1,27 @@
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <new>
 
 #include "driver/glymmer.h"
 #include "textgfx/display.h"
 #include "textgfx/screen.h"
+
+// What ends the run when an exception finds no handler; none is expected, as
+// running out of memory, the one that can come, is caught below. This is the
+// C++ runtime's default handler, defined here so that the runtime's own is
+// never linked in: that one names the exception's type and so brings the
+// runtime's demangler along, 40 KB of code that the static program would
+// otherwise carry into every run. One line and an abort, as it would.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() {
+    static const char message[] = "glymmer: internal error: an exception was not handled\n";
+    [[maybe_unused]] ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+    std::abort();
+}
+} // namespace __gnu_cxx
 
 int main(int argc, char** argv) {
     // This program is linked static, so its window is shown by the window
