@@ -3,7 +3,10 @@
 // whole multiple of 320x240 that fits the usable desktop (at least 2x),
 // centred and resizable, shows one black 320x200 frame stretched to 4:3, and
 // then, as glymmer does when standard input is no terminal, ends on one byte
-// of standard input or its end. Linked to SDL2 the ordinary way.
+// of standard input or its end. Linked to SDL2 the ordinary way, and drawing
+// as glymmer draws: SDL's software renderer on the plain X framebuffer, for
+// SDL's default renderer (OpenGL) would measure the cost of Mesa, not of
+// showing a window.
 #include <SDL.h>
 
 #include <cstdint>
@@ -39,11 +42,13 @@ int main(int, char**) {
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     int scale = choose_scale();
     SDL_Window* window = SDL_CreateWindow("GLYMMER", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           picture_width * scale, picture_height * scale,
                                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    SDL_Renderer* renderer = window == nullptr ? nullptr : SDL_CreateRenderer(window, -1, 0);
+    SDL_Renderer* renderer =
+        window == nullptr ? nullptr : SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     SDL_Texture* texture =
         renderer == nullptr
             ? nullptr

@@ -29,8 +29,14 @@
 
 namespace {
 
-// libdeflate's level 6, its default: on the sheet within 5% of the smallest
-// stream that its slowest level finds, at a fifth of the time.
+// The frame's 8 KB of rows cost the compressor more in setting up than in
+// packing: its tables come as fresh pages, each a fault, and level 1 uses
+// about 20 fewer of them than the default level 6 (some 100 us of a run
+// here), for a file 2.5% larger. From a bigger picture on, as the kitty
+// picture's at 1920x1440 (347 KB of rows), the two take the same time and
+// level 6 packs to 60% of level 1's size, which is what goes to the terminal.
+constexpr std::size_t small_picture_rows = 64 * 1024;
+constexpr int small_picture_level = 1;
 constexpr int deflate_level = 6;
 
 // PNG's limit on a side is 2^31 - 1; a picture this program makes is at most
@@ -202,7 +208,8 @@ struct compressor_deleter {
 // The rows as a zlib stream, or empty when the compressor gets no memory.
 std::vector<std::uint8_t> deflate_rows(const std::vector<std::uint8_t>& rows) {
     std::unique_ptr<libdeflate_compressor, compressor_deleter> compressor(
-        libdeflate_alloc_compressor(deflate_level));
+        libdeflate_alloc_compressor(rows.size() <= small_picture_rows ? small_picture_level
+                                                                      : deflate_level));
     if (compressor == nullptr) {
         return {};
     }
