@@ -3,6 +3,7 @@
 #include "driver/glymmer.h"
 
 #include <cstdio>
+#include <string>
 
 #include "convert/sci_font.h"
 #include "convert/wgt_font.h"
@@ -20,6 +21,8 @@ namespace {
 constexpr int exit_ok = 0;
 constexpr int exit_failed = 1;
 constexpr int exit_no_argument = 2;
+
+int show_font(char* path, const char* png_file);
 
 void print_check_failure(sci_check_result result, const char* path) {
     switch (result) {
@@ -43,11 +46,45 @@ void print_usage() {
 }
 
 void print_options() {
-    std::printf("\nOptions, before the font:\n");
-    std::printf("  -h, --help              print this help and exit\n");
-    std::printf("  --version               print the version and exit\n");
-    std::printf(
-        "  --png FILE, --png=FILE  write the sheet to FILE as a PNG instead of showing it\n");
+    std::fputs(option_help_text(), stdout);
+}
+
+// A command line that cannot be carried out: what is wrong, and where to
+// look, where scripts look for errors.
+int report_bad_command_line(const std::string& problem) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "glymmer: %s\nTry 'glymmer --help' for more information.\n",
+                 problem.c_str());
+    return exit_no_argument;
+}
+
+// An action whose code is not in this build.
+int report_unbuilt(const char* what) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "glymmer: %s is not available yet\n", what);
+    return exit_failed;
+}
+
+int run_command(const command_line& command) {
+    if (command.wfn_file != nullptr) {
+        return report_unbuilt("--wfn");
+    }
+    if (command.screen != nullptr) {
+        return report_unbuilt("--screen");
+    }
+    switch (command.action) {
+    case action_sheet:
+        break;
+    case action_list:
+        return report_unbuilt("--list");
+    case action_extract:
+        return report_unbuilt("--extract");
+    case action_bdf:
+        return report_unbuilt("--bdf");
+    case action_from_bdf:
+        return report_unbuilt("--from-bdf");
+    }
+    return show_font(command.operand, command.png_file);
 }
 
 // A font whose glyphs point past its end still converts, the missing bytes
@@ -114,9 +151,11 @@ int run_glymmer(int argc, char** argv) {
         print_usage();
         print_options();
         return exit_ok;
+    case command_bad:
+        return report_bad_command_line(command.problem);
     case command_version:
-    case command_show_font:
+    case command_run:
         break;
     }
-    return show_font(command.font, command.png_file);
+    return run_command(command);
 }
