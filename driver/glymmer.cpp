@@ -7,6 +7,9 @@
 
 #include "convert/sci_font.h"
 #include "convert/wgt_font.h"
+#include "driver/extract_font.h"
+#include "driver/game_font.h"
+#include "driver/list_fonts.h"
 #include "driver/options.h"
 #include "sheet/font_sheet.h"
 #include "textgfx/display.h"
@@ -76,9 +79,9 @@ int run_command(const command_line& command) {
     case action_sheet:
         break;
     case action_list:
-        return report_unbuilt("--list");
+        return list_fonts(command.action_value);
     case action_extract:
-        return report_unbuilt("--extract");
+        return extract_font(command.action_value, command.operand);
     case action_bdf:
         return report_unbuilt("--bdf");
     case action_from_bdf:
@@ -98,9 +101,32 @@ void warn_of_glyphs_past_end(const char* path) {
     }
 }
 
+// The check of the file the path names, or where it names none, of the
+// game's font it may name; from there a game's font runs as a file does.
+// Returns false when the game is damaged, its one message printed.
+bool check_font(const char* path, sci_check_result* result) {
+    *result = check_sci_font(path);
+    if (*result != sci_font_missing) {
+        return true;
+    }
+    font_lookup game = look_up_game_font(path);
+    if (game.status == font_lookup_failed) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "glymmer: %s\n", game.problem.c_str());
+        return false;
+    }
+    if (game.status == font_lookup_found) {
+        *result = check_sci_bytes(game.bytes.data(), game.bytes.size());
+    }
+    return true;
+}
+
 // The three phases: the check, the conversion, the sheet.
 int show_font(char* path, const char* png_file) {
-    sci_check_result result = check_sci_font(path);
+    sci_check_result result = sci_font_missing;
+    if (!check_font(path, &result)) {
+        return exit_failed;
+    }
     if (result != sci_font_ok) {
         print_check_failure(result, path);
         return exit_failed;
@@ -139,7 +165,10 @@ int run_glymmer(int argc, char** argv) {
         return exit_ok;
     }
 
-    std::printf("GLYMMER: Display a SCI font, by the GLYMMER authors\n");
+    // A listing is read by scripts: its first line is its header.
+    if (command.kind != command_run || command.action != action_list) {
+        std::printf("GLYMMER: Display a SCI font, by the GLYMMER authors\n");
+    }
     switch (command.kind) {
     case command_usage_missing:
         print_usage();
