@@ -81,6 +81,42 @@ TEST(game_fonts, patch_files_come_before_the_archive) {
     EXPECT_EQ(read_game_font(dir.path().string(), 9).search, game_font_absent);
 }
 
+// The listing unpacks a font only as far as its first bytes: from the start
+// of its stream, or from the whole stream when the start makes too few.
+TEST(game_fonts, the_listing_reads_count_and_height_from_every_method) {
+    byte_vector lzw_font = font_resource(1, 9);
+    byte_vector huffman_font = font_resource(2, 14, 255);
+    byte_vector late_font = font_resource(3, 17, 1);
+    // Eight reset codes of 9 bits fill 9 bytes; 1,800 bytes of them come
+    // before the stream's first byte.
+    byte_vector late;
+    for (int i = 0; i < 200; ++i) {
+        const std::uint8_t eight_resets[] = {0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
+        late.insert(late.end(), eight_resets, eight_resets + 9);
+    }
+    byte_vector stream = encode_lzw_for_test(late_font.data(), late_font.size(), false);
+    late.insert(late.end(), stream.begin(), stream.end());
+    temp_dir dir;
+    write_game(build_game(map_sci0,
+                          {{font_type, 1, 1, lzw_font, 1},
+                           {font_type, 2, 2, huffman_font, 1},
+                           {font_type, 3, 1, late_font, 1}},
+                          {{2, late}}),
+               dir.path());
+    program_result list = run_glymmer_binary(dir.path(), {"--list", "."});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out, std::string(list_header) + "font.001 128 9 " +
+                            std::to_string(2 + lzw_font.size()) + " resource.001 LZW\n" +
+                            "font.002 255 14 " + std::to_string(2 + huffman_font.size()) +
+                            " resource.001 Huffman\n" + "font.003 1 17 " +
+                            std::to_string(2 + late_font.size()) + " resource.001 LZW\n");
+    for (int number : {2, 3}) {
+        game_font font = read_game_font(dir.path().string(), number);
+        ASSERT_EQ(font.search, game_font_found) << font.problem;
+        EXPECT_TRUE(font.bytes == font_file_of(number == 2 ? huffman_font : late_font));
+    }
+}
+
 TEST(game_fonts, names_in_any_case_are_found) {
     temp_dir dir;
     fs::create_directory(dir / "GAME");
