@@ -42,6 +42,9 @@ std::string check_header(const located_resource& resource, std::uint64_t volume_
         return where + ": the map places it at offset " + std::to_string(resource.entry.offset) +
                ", where the header is of " + resource_name(header.type, header.number);
     }
+    // locate_resource saw the whole header inside the file, so stream_at is
+    // at most its size; a stream longer than what follows would be read past
+    // the file's end.
     std::uint64_t left = volume_size - resource.stream_at;
     if (header.packed_size > left) {
         return where + ": its header states " + std::to_string(header.packed_size) +
@@ -159,6 +162,7 @@ std::string unpack_resource(const located_resource& resource, std::vector<std::u
         *bytes = std::move(packed);
         return {};
     }
+    // At most 65,535 bytes, the largest a header's word can state.
     bytes->assign(resource.header.unpacked_size, 0);
     decode_result result = decode(resource, packed, bytes->data(), bytes->size());
     return result.status == decode_ok ? std::string() : describe_failure(resource, result);

@@ -146,6 +146,8 @@ TEST(archive_map, real_maps_have_their_layouts_and_fonts) {
         }
         std::sort(fonts.begin(), fonts.end());
         EXPECT_EQ(fonts, c.fonts);
+        // The fuzz target's checks hold for real maps too.
+        EXPECT_EQ(check_archive_map_input(bytes.data(), bytes.size()), "");
         ++read;
     }
     if (read == 0) {
