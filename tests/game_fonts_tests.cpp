@@ -8,6 +8,7 @@
 #include <future>
 #include <sstream>
 
+#include "archive/font_names.h"
 #include "archive/game.h"
 #include "convert/sci_font.h"
 #include "fuzz/archive_checks.h"
@@ -430,8 +431,7 @@ TEST(game_fonts, every_game_font_shows_the_frame_of_its_extracted_file) {
         std::vector<listed_font> fonts;
         ASSERT_EQ(list_game_fonts(game.string(), &fonts), "");
         for (const listed_font& listed : fonts) {
-            std::string name = "font." + std::string(listed.number < 100 ? "0" : "") +
-                               (listed.number < 10 ? "0" : "") + std::to_string(listed.number);
+            std::string name = font_file_name(listed.number);
             SCOPED_TRACE(game.filename().string() + "/" + name);
             game_font font = read_game_font(game.string(), listed.number);
             ASSERT_EQ(font.search, game_font_found) << font.problem;
