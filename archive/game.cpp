@@ -5,7 +5,6 @@
 // the first font.NNN in byte order of the names wins, then N.fon.
 #include "archive/game.h"
 
-#include <algorithm>
 #include <map>
 
 #include "archive/compression.h"
