@@ -410,11 +410,13 @@ TEST(faults, kill_during_conversion_never_leaves_a_partial_file_under_a_name) {
 }
 
 // Any other ending signal, at any point of the conversion, leaves no
-// temporary: it never lands while one has a name.
+// temporary: it never lands while one has a name. The fault signals sent
+// with kill are held like the rest.
 TEST(faults, ending_signal_during_conversion_leaves_no_temporary) {
     byte_vector font = large_font();
     byte_vector image = expected_wgt_image(font.data(), font.size());
-    const int signals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+    const int signals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM,
+                           SIGSEGV, SIGBUS, SIGFPE, SIGILL,  SIGTRAP, SIGSYS};
     for (const route_case& route : write_routes()) {
         SCOPED_TRACE(route.name);
         bool no_ptrace = false;
