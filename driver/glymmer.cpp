@@ -3,7 +3,6 @@
 #include "driver/glymmer.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -131,9 +130,8 @@ bool check_font(const char* path, std::vector<guarded_file>& guarded) {
         return false;
     }
     sci_check_result result = check_sci_descriptor(descriptor);
-    struct stat status {};
-    if (result == sci_font_ok && fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
-        guarded.push_back({{status.st_dev, status.st_ino}, "the input font"});
+    if (result == sci_font_ok) {
+        guard_file(descriptor, "the input font", guarded);
     }
     close(descriptor);
     if (result != sci_font_ok) {
@@ -185,10 +183,7 @@ int show_font(const command_line& command) {
     if (written.status != wgt_write_ok) {
         return report_failure(written.message);
     }
-    file_identity converted;
-    if (identify_file(written.font_file, &converted)) {
-        guarded.push_back({converted, "the converted font of this run"});
-    }
+    guard_file(written.font_file, "the converted font of this run", guarded);
 
     std::fflush(messages);
     warn_of_glyphs_past_end(path);

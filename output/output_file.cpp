@@ -108,13 +108,11 @@ std::string write_standard_output(const file_image& image,
 
 } // namespace
 
-bool identify_file(int descriptor, file_identity* identity) {
+void guard_file(int descriptor, const char* what, std::vector<guarded_file>& guarded) {
     struct stat status {};
-    if (fstat(descriptor, &status) != 0) {
-        return false;
+    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+        guarded.push_back({{status.st_dev, status.st_ino}, what});
     }
-    *identity = {status.st_dev, status.st_ino};
-    return true;
 }
 
 std::string write_output(const file_image& image, const char* file_name, const output_kind& kind,

@@ -26,8 +26,10 @@ struct guarded_file {
     const char* what;
 };
 
-// The identity of an open file; false when fstat fails.
-bool identify_file(int descriptor, file_identity* identity);
+// Adds the open file to guarded, as what, when it is a regular file: the
+// input, or an output written, which no later output of the run may then
+// write over. A device or a pipe is no file that an output could damage.
+void guard_file(int descriptor, const char* what, std::vector<guarded_file>& guarded);
 
 // What an output writes. An existing regular file is replaced only when it
 // begins with the signature (or is empty), so that arguments given in the
