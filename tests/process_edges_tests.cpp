@@ -80,9 +80,13 @@ TEST(process_edges, a_font_that_does_not_open_gets_its_reason) {
     };
     std::vector<open_case> cases = {
         {"missing", "\"$GLYMMER\" f.000", ENOENT},
-        {"no descriptor left", "ulimit -n 3; \"$GLYMMER\" f.000", EMFILE},
         {"a folder in the path is a file", "\"$GLYMMER\" plain/f.000", ENOTDIR},
     };
+#if !defined(__SANITIZE_ADDRESS__)
+    // A sanitizer build's program is linked dynamically, and its loader
+    // needs a descriptor of its own before the program runs at all.
+    cases.push_back({"no descriptor left", "ulimit -n 3; \"$GLYMMER\" f.000", EMFILE});
+#endif
     if (geteuid() == 0 && access("/usr/bin/setpriv", X_OK) == 0) {
         cases.push_back({"no permission",
                          "chmod 0711 . && chmod 0600 f.000 && "
@@ -129,6 +133,10 @@ TEST(process_edges, an_error_message_past_the_file_size_limit_ends_with_status_1
 // for the current directory, is never used. The window program is a script
 // that notes its title, so that no display is needed.
 TEST(process_edges, window_program_is_found_without_proc_and_never_in_the_current_directory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer runtime reads its options from /proc and its leak check "
+                    "needs /proc to end the process";
+#endif
     if (!private_mounts_allowed()) {
         GTEST_SKIP() << "no mount namespace can be made here (unshare -m)";
     }
