@@ -4,11 +4,15 @@
 // whole until the new one is.
 #include "driver/extract_font.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
+#include <vector>
 
-#include "convert/replace_file.h"
 #include "driver/game_font.h"
+#include "output/output_file.h"
 
 namespace {
 
@@ -40,6 +44,13 @@ int extract_font(const char* file, const char* font) {
         std::printf("Not a valid SCI font\n");
         return exit_failed;
     }
-    std::string failure = replace_file({lookup.bytes}, file);
+    // A font file read is never the one written, under whatever name.
+    std::vector<guarded_file> guarded;
+    int input = open(font, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (input >= 0) {
+        guard_file(input, "the input font", guarded);
+        close(input);
+    }
+    std::string failure = write_output({lookup.bytes}, file, any_file_output, guarded);
     return failure.empty() ? exit_ok : report(failure);
 }
