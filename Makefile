@@ -122,7 +122,10 @@ format-check:
 PREFIX ?= /usr/local
 DEB_BUILD ?= build-deb
 MAN_PACKAGES = groff-base man-db
-PACKAGE_PACKAGES = dpkg-dev file lintian strace $(MAN_PACKAGES)
+# What building the package needs (CPack's dependency scan runs dpkg-shlibdeps
+# and file), and what checking it adds.
+DEB_PACKAGES = dpkg-dev file
+PACKAGE_CHECK_PACKAGES = lintian strace
 
 .PHONY: install deb package-check install-check man-check
 
@@ -131,7 +134,7 @@ install: deps configure
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
 deb: deps
-	@tools/install-packages $(PACKAGE_PACKAGES)
+	@tools/install-packages $(DEB_PACKAGES)
 	@test -f $(DEB_BUILD)/build.ninja || cmake -S . -B $(DEB_BUILD) -G Ninja \
 	    -DGLYMMER_DEB=ON -DGLYMMER_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(DEB_BUILD) -j $(JOBS)
@@ -141,6 +144,7 @@ deb: deps
 # lintian clean, the fields apt reads, and the unpacked program converting the
 # sample font.
 package-check: deb
+	@tools/install-packages $(PACKAGE_CHECK_PACKAGES)
 	packaging/check-package $(DEB_BUILD)/*.deb $(SAMPLE) $(DEB_BUILD)/glymmer
 
 # make install into a scratch DESTDIR, with a PREFIX of its own.

@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
 
     cost converted = measure([&font] {
         check_sci_font(font.c_str());
-        convert_sci_font();
+        close(convert_sci_font().font_file);
     });
     close_sci_font();
     std::printf("  info  check_sci_font + convert_sci_font: %s\n", describe(converted).c_str());
@@ -236,7 +236,9 @@ int main(int argc, char** argv) {
     std::vector<char> writable(argument.begin(), argument.end());
     writable.push_back('\0');
     reset_drawing_state();
-    cost sheet = measure([&writable] { show_font_sheet(writable.data()); });
+    int font_file = open(wgt_font_file_name, O_RDONLY | O_CLOEXEC);
+    cost sheet = measure([&writable, font_file] { show_font_sheet(font_file, writable.data()); });
+    close(font_file);
     report(sheet.allocations == loading.allocations, "show_font_sheet (load, draw, key)",
            describe(sheet) + "; its load alone: " + describe(loading));
 

@@ -68,8 +68,12 @@ font_image view_font(const std::vector<std::uint8_t>& bytes) {
 }
 
 bool convert_to_temp_wfn(const std::filesystem::path& sci_font) {
-    bool converted = check_sci_font(sci_font.c_str()) == sci_font_ok &&
-                     convert_sci_font().status == wgt_write_ok;
+    bool converted = false;
+    if (check_sci_font(sci_font.c_str()) == sci_font_ok) {
+        wgt_write_result result = convert_sci_font();
+        converted = result.status == wgt_write_ok;
+        close(result.font_file);
+    }
     close_sci_font();
     return converted;
 }

@@ -4,6 +4,9 @@
 // measurement. bench/run prints them with --micro.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -47,7 +50,9 @@ void convert_in_memory(benchmark::State& state, const std::filesystem::path& fon
 void convert_to_file(benchmark::State& state, const std::filesystem::path& font) {
     for (auto _ : state) {
         check_sci_font(font.c_str());
-        benchmark::DoNotOptimize(convert_sci_font().status);
+        wgt_write_result result = convert_sci_font();
+        benchmark::DoNotOptimize(result.status);
+        close(result.font_file);
         close_sci_font();
     }
 }
@@ -79,7 +84,9 @@ void show_sheet(benchmark::State& state, const std::filesystem::path& font) {
     writable.push_back('\0');
     for (auto _ : state) {
         reset_drawing_state();
-        show_font_sheet(writable.data());
+        int font_file = open(wgt_font_file_name, O_RDONLY | O_CLOEXEC);
+        show_font_sheet(font_file, writable.data());
+        close(font_file);
         benchmark::ClobberMemory();
     }
 }

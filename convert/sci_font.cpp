@@ -136,8 +136,13 @@ sci_check_result check_sci_font(const char* path) {
     if (descriptor < 0) {
         return sci_font_missing;
     }
-    sci_length = read_all(descriptor);
+    sci_check_result result = check_sci_descriptor(descriptor);
     close(descriptor);
+    return result;
+}
+
+sci_check_result check_sci_descriptor(int descriptor) {
+    sci_length = read_all(descriptor);
     return check_held_bytes();
 }
 

@@ -26,6 +26,10 @@ extern std::uint16_t sci_glyph_offsets[sci_glyph_count];
 // tests it. The file is closed again before the check returns.
 sci_check_result check_sci_font(const char* path);
 
+// The same on a file that the caller opened and still owns, read from its
+// current position; the descriptor stays open.
+sci_check_result check_sci_descriptor(int descriptor);
+
 // The same test on a font already held in memory, such as one taken from a
 // game's resource archive: the bytes as an extraction tool saves them, 0x87
 // 0x00 and then the resource. They are copied as far as any glyph can reach.

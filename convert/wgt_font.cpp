@@ -24,23 +24,23 @@
 // offset must fit in 16 bits: a file longer than wgt_font_max_bytes is never
 // written, and the converter stops building one as soon as it is known to be.
 //
-// The file replaces temp.wfn in one rename (replace_file.cpp), table_offset
-// written last, so that a file cut short never claims a table.
+// The file replaces the earlier one in one rename (output/replace_file.cpp),
+// table_offset written last, so that a file cut short never claims a table.
 #include "convert/wgt_font.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdint>
 
 #include "convert/le16.h"
-#include "convert/replace_file.h"
 #include "convert/sci_font.h"
+#include "output/replace_file.h"
 
 namespace {
-
-// The file that the last convert_sci_font wrote, still open, until the sheet
-// takes it; -1 when there is none.
-int converted_font_descriptor = -1;
 
 void append_le16(std::vector<std::uint8_t>& image, std::uint16_t value) {
     // Grown in place and then written: g++ 12 at -O3 takes an insert of a
@@ -116,22 +116,39 @@ std::string describe_too_large(const char* file_name, std::size_t size) {
            " bytes a WGT font file can hold";
 }
 
-// Writes the image to file_name and leaves the written file open in kept.
-wgt_write_result write_keeping(const std::vector<std::uint8_t>& image, const char* file_name,
-                               int* kept) {
-    *kept = -1;
+// The file checks that every write of the image makes, with the rule that
+// the image never passes the format's limit.
+std::string check_image(const std::vector<std::uint8_t>& image, const char* file_name,
+                        wgt_write_status* status) {
+    *status = wgt_write_failed;
     if (image.size() > wgt_font_max_bytes) {
-        return {wgt_write_too_large, describe_too_large(file_name, image.size())};
+        *status = wgt_write_too_large;
+        return describe_too_large(file_name, image.size());
     }
     if (image.size() < wgt_first_record_at) {
-        return {wgt_write_failed, std::string(file_name) + " not written: the image is incomplete"};
+        return std::string(file_name) + " not written: the image is incomplete";
     }
-    file_image file = {image, wgt_table_offset_at, wgt_first_record_at - wgt_table_offset_at};
-    std::string failure = replace_file(file, file_name, kept);
-    if (!failure.empty()) {
-        return {wgt_write_failed, failure};
+    return "";
+}
+
+file_image held_back_table_offset(const std::vector<std::uint8_t>& image) {
+    return {image, wgt_table_offset_at, wgt_first_record_at - wgt_table_offset_at};
+}
+
+// The image in an unnamed memory file, read from its start: the font for the
+// sheet where the output itself cannot be read back. -1 with errno set.
+int copy_to_memory_file(const std::vector<std::uint8_t>& image) {
+    int descriptor = memfd_create("glymmer-font", MFD_CLOEXEC);
+    if (descriptor < 0) {
+        return -1;
     }
-    return {wgt_write_ok, ""};
+    if (!write_file_image(descriptor, {image}) || lseek(descriptor, 0, SEEK_SET) != 0) {
+        int error = errno;
+        close(descriptor);
+        errno = error;
+        return -1;
+    }
+    return descriptor;
 }
 
 } // namespace
@@ -143,29 +160,39 @@ std::vector<std::uint8_t> build_wgt_image() {
 }
 
 wgt_write_result write_wgt_file(const std::vector<std::uint8_t>& image, const char* file_name) {
-    int kept = -1;
-    wgt_write_result result = write_keeping(image, file_name, &kept);
-    if (kept >= 0) {
-        close(kept);
+    wgt_write_status status = wgt_write_ok;
+    std::string failure = check_image(image, file_name, &status);
+    if (failure.empty()) {
+        failure = replace_file(held_back_table_offset(image), file_name);
     }
-    return result;
+    if (!failure.empty()) {
+        return {status, failure};
+    }
+    return {wgt_write_ok, ""};
 }
 
-wgt_write_result convert_sci_font() {
-    if (converted_font_descriptor >= 0) {
-        close(converted_font_descriptor);
-        converted_font_descriptor = -1;
-    }
+wgt_write_result convert_sci_font(const char* file_name, const std::vector<guarded_file>& guarded) {
     std::vector<std::uint8_t> image;
     std::size_t length = build_image(image, wgt_font_max_bytes);
     if (length > wgt_font_max_bytes) {
-        return {wgt_write_too_large, describe_too_large(wgt_font_file_name, length)};
+        return {wgt_write_too_large, describe_too_large(file_name, length)};
     }
-    return write_keeping(image, wgt_font_file_name, &converted_font_descriptor);
-}
-
-int take_converted_font_file() {
-    int descriptor = converted_font_descriptor;
-    converted_font_descriptor = -1;
-    return descriptor;
+    wgt_write_status status = wgt_write_ok;
+    std::string failure = check_image(image, file_name, &status);
+    int kept = -1;
+    if (failure.empty()) {
+        failure =
+            write_output(held_back_table_offset(image), file_name, any_file_output, guarded, &kept);
+    }
+    if (!failure.empty()) {
+        return {status, failure};
+    }
+    if (kept < 0) {
+        kept = copy_to_memory_file(image);
+        if (kept < 0) {
+            return {wgt_write_failed,
+                    std::string("cannot keep the converted font: ") + std::strerror(errno)};
+        }
+    }
+    return {wgt_write_ok, "", kept};
 }

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-// The one program-wide name of the converted font: a plain name, so the file
-// lies in the current directory.
+#include "output/output_file.h"
+
+// The converted font's name unless the user names another: a plain name, so
+// the file lies in the current directory.
 inline constexpr char wgt_font_file_name[] = "temp.wfn";
 
 inline constexpr char wgt_magic[] = "WGT Font File  "; // 15 characters, no NUL stored
@@ -34,6 +36,10 @@ enum wgt_write_status {
 struct wgt_write_result {
     wgt_write_status status;
     std::string message; // for the user, without a trailing newline; empty on success
+    // After a conversion: the converted font open for reading, from its start,
+    // owned by the caller; -1 on failure. Where the file was written in place
+    // (a device, a FIFO) and cannot be read back, a copy in memory.
+    int font_file = -1;
 };
 
 // Writes the image to file_name in two passes (placeholder table_offset, then a
@@ -43,13 +49,11 @@ struct wgt_write_result {
 // the temporary is removed and an earlier file_name is left as it was.
 wgt_write_result write_wgt_file(const std::vector<std::uint8_t>& image, const char* file_name);
 
-// Converts the SCI font that the reader holds into "temp.wfn". A font too large
-// for the format is refused as soon as that is known, with its whole size in
-// the message. On success the file stays open for take_converted_font_file.
-wgt_write_result convert_sci_font();
-
-// The file that the last successful convert_sci_font wrote, open for reading,
-// or -1. Another run may rename its own temp.wfn over this one's at any time;
-// through the descriptor the sheet shows the font this run converted. The
-// caller owns the descriptor; a second call gives -1.
-int take_converted_font_file();
+// Converts the SCI font that the reader holds into file_name, written as any
+// output is (output_file.h), never over one of the guarded files. A font too
+// large for the format is refused as soon as that is known, with its whole
+// size in the message. On success the result holds the converted font open:
+// through it the sheet shows the font this run converted, even when another
+// run has renamed its own file over this one's name since.
+wgt_write_result convert_sci_font(const char* file_name = wgt_font_file_name,
+                                  const std::vector<guarded_file>& guarded = {});

@@ -2,14 +2,27 @@
 // the font check, and the three phases of a run in their fixed order.
 #include "driver/glymmer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "convert/sci_font.h"
 #include "convert/wgt_font.h"
+#include "driver/extract_font.h"
+#include "driver/game_font.h"
+#include "driver/list_fonts.h"
 #include "driver/options.h"
+#include "driver/process_edges.h"
+#include "output/output_file.h"
 #include "sheet/font_sheet.h"
 #include "textgfx/display.h"
+#include "textgfx/png_image.h"
+#include "textgfx/screen.h"
 
 #ifndef GLYMMER_VERSION
 #error "the build names the version: GLYMMER_VERSION"
@@ -22,18 +35,22 @@ constexpr int exit_ok = 0;
 constexpr int exit_failed = 1;
 constexpr int exit_no_argument = 2;
 
-int show_font(char* path, const char* png_file);
+// Where the banner and the check's messages go: standard output, unless an
+// output of the run is written there, which then carries nothing else.
+std::FILE* messages = stdout;
+
+int show_font(const command_line& command);
 
 void print_check_failure(sci_check_result result, const char* path) {
     switch (result) {
     case sci_font_missing:
-        std::printf("input file '%s' not found\n", path);
+        std::fprintf(messages, "input file '%s' not found\n", path);
         break;
     case sci_font_bad_marker:
-        std::printf("Not a valid SCI font\n");
+        std::fprintf(messages, "Not a valid SCI font\n");
         break;
     case sci_font_bad_count:
-        std::printf("Wrong font type (only 128-char fonts supported)\n");
+        std::fprintf(messages, "Wrong font type (only 128-char fonts supported)\n");
         break;
     case sci_font_ok:
         break;
@@ -41,18 +58,18 @@ void print_check_failure(sci_check_result result, const char* path) {
 }
 
 void print_usage() {
-    std::printf("\nUsage: GLYMMER font.xxx\n");
-    std::printf("\nWhere FONT.XXX is a file extracted by a SCI Decoder.\n");
+    std::fprintf(messages, "\nUsage: GLYMMER font.xxx\n");
+    std::fprintf(messages, "\nWhere FONT.XXX is a file extracted by a SCI Decoder.\n");
 }
 
 void print_options() {
-    std::fputs(option_help_text(), stdout);
+    std::fputs(option_help_text(), messages);
 }
 
 // A command line that cannot be carried out: what is wrong, and where to
 // look, where scripts look for errors.
 int report_bad_command_line(const std::string& problem) {
-    std::fflush(stdout);
+    std::fflush(messages);
     std::fprintf(stderr, "glymmer: %s\nTry 'glymmer --help' for more information.\n",
                  problem.c_str());
     return exit_no_argument;
@@ -60,15 +77,12 @@ int report_bad_command_line(const std::string& problem) {
 
 // An action whose code is not in this build.
 int report_unbuilt(const char* what) {
-    std::fflush(stdout);
+    std::fflush(messages);
     std::fprintf(stderr, "glymmer: %s is not available yet\n", what);
     return exit_failed;
 }
 
 int run_command(const command_line& command) {
-    if (command.wfn_file != nullptr) {
-        return report_unbuilt("--wfn");
-    }
     if (command.screen != nullptr) {
         return report_unbuilt("--screen");
     }
@@ -76,15 +90,22 @@ int run_command(const command_line& command) {
     case action_sheet:
         break;
     case action_list:
-        return report_unbuilt("--list");
+        return list_fonts(command.action_value);
     case action_extract:
-        return report_unbuilt("--extract");
+        return extract_font(command.action_value, command.operand);
     case action_bdf:
         return report_unbuilt("--bdf");
     case action_from_bdf:
         return report_unbuilt("--from-bdf");
     }
-    return show_font(command.operand, command.png_file);
+    return show_font(command);
+}
+
+// A failure of the run's own work, where scripts look for errors.
+int report_failure(const std::string& message) {
+    std::fflush(messages);
+    std::fprintf(stderr, "glymmer: %s\n", message.c_str());
+    return exit_failed;
 }
 
 // A font whose glyphs point past its end still converts, the missing bytes
@@ -98,48 +119,121 @@ void warn_of_glyphs_past_end(const char* path) {
     }
 }
 
-// The three phases: the check, the conversion, the sheet.
-int show_font(char* path, const char* png_file) {
-    sci_check_result result = check_sci_font(path);
+// Opens and checks the font. A path that names no file may name a game's
+// font (DIR/font.N), which from there runs as a file does. A font that is
+// found nowhere gets the check's message and, for scripts, the system's
+// reason on standard error; a damaged game gets its one message. The
+// identity of a font file that passed is added to guarded, so that no output
+// can write over it.
+bool check_font(const char* path, std::vector<guarded_file>& guarded) {
+    int descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    sci_check_result result = sci_font_missing;
+    if (descriptor >= 0) {
+        result = check_sci_descriptor(descriptor);
+        if (result == sci_font_ok) {
+            guard_file(descriptor, "the input font", guarded);
+        }
+        close(descriptor);
+    } else {
+        int error = errno;
+        font_lookup game = look_up_game_font(path);
+        if (game.status == font_lookup_failed) {
+            report_failure(game.problem);
+            return false;
+        }
+        if (game.status != font_lookup_found) {
+            print_check_failure(sci_font_missing, path);
+            std::fflush(messages);
+            std::fprintf(stderr, "glymmer: %s: %s\n", path, std::strerror(error));
+            return false;
+        }
+        result = check_sci_bytes(game.bytes.data(), game.bytes.size());
+    }
     if (result != sci_font_ok) {
         print_check_failure(result, path);
-        return exit_failed;
+        return false;
     }
+    return true;
+}
 
-    wgt_write_result written = convert_sci_font();
-    if (written.status != wgt_write_ok) {
-        // Standard output carries only the program's own messages; a
-        // conversion failure goes where scripts look for errors.
-        std::fflush(stdout);
-        std::fprintf(stderr, "glymmer: %s\n", written.message.c_str());
-        return exit_failed;
-    }
+// "GLYMMER: NAME" for the window, NAME the font file's own name as typed.
+void set_window_title(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    std::string title = std::string("GLYMMER: ") + (slash != nullptr ? slash + 1 : path);
+    set_display_title(title.c_str());
+}
 
-    std::fflush(stdout);
-    warn_of_glyphs_past_end(path);
-    if (png_file != nullptr) {
-        choose_png_file(png_file);
-        choose_display(display_png);
+// The sheet drawn into the frame alone and written out as a PNG picture.
+int write_sheet_png(int font_file, char* path, const char* png_file,
+                    const std::vector<guarded_file>& guarded) {
+    draw_font_sheet(font_file, path, sheet_in_memory);
+    close(font_file);
+    std::vector<std::uint8_t> encoded = encode_frame_png(frame_buffer);
+    if (encoded.empty()) {
+        return report_failure(std::string("cannot write ") + png_file +
+                              ": the picture could not be encoded");
     }
-    show_font_sheet(path);
-    const char* failure = display_failure();
-    if (failure[0] != '\0') {
-        std::fprintf(stderr, "glymmer: %s\n", failure);
-        return exit_failed;
+    std::string failure = write_output({encoded}, png_file, png_output, guarded);
+    if (!failure.empty()) {
+        return report_failure(failure);
     }
     return exit_ok;
 }
 
-} // namespace
+// The three phases: the check, the conversion, the sheet.
+int show_font(const command_line& command) {
+    char* path = command.operand;
+    std::vector<guarded_file> guarded;
+    if (!check_font(path, guarded)) {
+        return exit_failed;
+    }
+    // What standard output could not take ends the run before anything is
+    // written.
+    if (messages == stdout && !flush_standard_output()) {
+        return exit_failed;
+    }
 
-int run_glymmer(int argc, char** argv) {
+    const char* wfn_file = command.wfn_file != nullptr ? command.wfn_file : wgt_font_file_name;
+    wgt_write_result written = convert_sci_font(wfn_file, guarded);
+    if (written.status != wgt_write_ok) {
+        return report_failure(written.message);
+    }
+    guard_file(written.font_file, "the converted font of this run", guarded);
+
+    std::fflush(messages);
+    warn_of_glyphs_past_end(path);
+    if (command.png_file != nullptr) {
+        return write_sheet_png(written.font_file, path, command.png_file, guarded);
+    }
+    set_window_title(path);
+    draw_font_sheet(written.font_file, path, sheet_on_screen);
+    close(written.font_file);
+    show_drawn_sheet();
+    return exit_ok;
+}
+
+// True when an output of the run goes to standard output.
+bool writes_standard_output(const command_line& command) {
+    for (const char* file : {command.png_file, command.wfn_file}) {
+        if (file != nullptr && std::strcmp(file, standard_output_name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int run(int argc, char** argv) {
     command_line command = read_command_line(argc, argv);
+    messages = writes_standard_output(command) ? stderr : stdout;
     if (command.kind == command_version) {
         std::printf("glymmer %s\n", GLYMMER_VERSION);
         return exit_ok;
     }
 
-    std::printf("GLYMMER: Display a SCI font, by the GLYMMER authors\n");
+    // A listing is read by scripts: its first line is its header.
+    if (command.kind != command_run || command.action != action_list) {
+        std::fprintf(messages, "GLYMMER: Display a SCI font, by the GLYMMER authors\n");
+    }
     switch (command.kind) {
     case command_usage_missing:
         print_usage();
@@ -158,4 +252,15 @@ int run_glymmer(int argc, char** argv) {
         break;
     }
     return run_command(command);
+}
+
+} // namespace
+
+int run_glymmer(int argc, char** argv) {
+    int status = run(argc, argv);
+    // A run whose output did not arrive whole has failed, whatever it did.
+    if (!flush_standard_output()) {
+        return exit_failed;
+    }
+    return status;
 }

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "driver/glymmer.h"
+#include "driver/process_edges.h"
 #include "textgfx/display.h"
 #include "textgfx/screen.h"
 
@@ -24,15 +25,21 @@ void __verbose_terminate_handler() {
 } // namespace __gnu_cxx
 
 int main(int argc, char** argv) {
+    // Before any file is opened: a run started with a standard descriptor
+    // closed would otherwise write its messages into its own output file.
+    if (!make_standard_descriptors_valid()) {
+        return 1;
+    }
+    ignore_file_size_signal();
     // This program is linked static, so its window is shown by the window
-    // program (window_main.cpp).
-    use_window_program();
+    // program (window_main.cpp), found from where this one lies.
+    use_window_program(argc > 0 ? argv[0] : nullptr);
     try {
         return run_glymmer(argc, argv);
     } catch (const std::bad_alloc&) {
         // Nothing is replaced before the converted font is complete, so an
-        // earlier temp.wfn is still whole; the display goes back as on any
-        // other way out.
+        // earlier one is still whole; the display goes back as on any other
+        // way out.
         restore_text_mode();
         std::fflush(stdout);
         std::fputs("glymmer: out of memory\n", stderr);

@@ -136,6 +136,10 @@ command_line finish(command_line command) {
         return refused(std::string("--screen takes window, terminal or headless, not '") +
                        command.screen + "'");
     }
+    if (command.png_file != nullptr && command.wfn_file != nullptr && is(command.png_file, "-") &&
+        is(command.wfn_file, "-")) {
+        return refused("--png and --wfn cannot both write to standard output");
+    }
     if (command.png_file != nullptr && command.screen != nullptr) {
         return refused("--png and --screen cannot be used together");
     }

@@ -1,7 +1,8 @@
 // glymmer-window: the end of a run that shows a window. glymmer, linked
 // static, replaces itself by exec with this program, linked dynamically so
-// that it can open SDL, once the sheet is drawn. The one argument is the
-// number of an open descriptor holding the 320x200 frame; the program shows
+// that it can open SDL, once the sheet is drawn. The arguments are the
+// number of an open descriptor holding the 320x200 frame and, optionally, the
+// window's title; the program shows
 // it until a key, exactly as glymmer would in the same place (a window if one
 // opens, else the terminal, else headless), and ends the run with status 0.
 #include <unistd.h>
@@ -36,14 +37,18 @@ bool read_frame(int descriptor) {
 
 int main(int argc, char** argv) {
     char* end = nullptr;
-    long descriptor = argc == 2 ? std::strtol(argv[1], &end, 10) : -1;
-    if (argc != 2 || end == argv[1] || *end != '\0' || descriptor < 0 ||
+    bool arguments_fit = argc == 2 || argc == 3;
+    long descriptor = arguments_fit ? std::strtol(argv[1], &end, 10) : -1;
+    if (!arguments_fit || end == argv[1] || *end != '\0' || descriptor < 0 ||
         !read_frame(static_cast<int>(descriptor))) {
         std::fprintf(stderr,
                      "glymmer-window: started by glymmer, with the descriptor of a frame\n");
         return 2;
     }
     close(static_cast<int>(descriptor));
+    if (argc == 3) {
+        set_display_title(argv[2]);
+    }
     use_sdl_window();
     display_open(frame);
     display_wait_for_key();

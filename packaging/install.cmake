@@ -61,10 +61,17 @@ if(NOT GLYMMER_DEB)
     return()
 endif()
 
+# The one setting of who maintains the package: the Maintainer field and the
+# signature of the changelog's entries both come from it.
+set(GLYMMER_MAINTAINER "GLYMMER maintainers <maintainers@users.noreply.c-seed-60d5e2f1.example>"
+    CACHE STRING "The Maintainer field of the Debian package and of its changelog")
+
 # The package is native: this project packages itself, so its version has no
 # Debian revision and its one changelog is changelog.gz.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog
+               @ONLY)
 set(glymmer_changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
-add_gzipped_file(glymmer_changelog ${PROJECT_SOURCE_DIR}/packaging/changelog ${glymmer_changelog})
+add_gzipped_file(glymmer_changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog ${glymmer_changelog})
 install(FILES ${glymmer_changelog} DESTINATION ${glymmer_doc_dir})
 # A tag lintian should not raise for this package is named, with the reason,
 # in packaging/lintian-overrides.
@@ -73,8 +80,7 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides)
             DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME glymmer)
 endif()
 
-set(GLYMMER_MAINTAINER "The GLYMMER authors <glymmer@example.org>"
-    CACHE STRING "The Maintainer field of the Debian package")
+include(${PROJECT_SOURCE_DIR}/packaging/built_using.cmake)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME glymmer)
@@ -82,6 +88,8 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${GLYMMER_MAINTAINER})
+set(CPACK_GLYMMER_BUILT_USING ${GLYMMER_BUILT_USING})
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/add-built-using.cmake)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends comes from the libraries the programs link (glymmer is static, the

@@ -2,11 +2,8 @@
 // glyph one pixel after the one before, until a key is pressed.
 #include "sheet/font_sheet.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 
-#include "convert/wgt_font.h"
 #include "textgfx/font_file.h"
 #include "textgfx/screen.h"
 #include "textgfx/text.h"
@@ -70,24 +67,28 @@ void draw_glyph_rows(const font_image* font) {
 
 } // namespace
 
-void show_font_sheet(char* argument) {
+void draw_font_sheet(int font_file, char* argument, sheet_target target) {
     free_font_image(sheet_font);
-    // The file this run converted, even when another run in the same
-    // directory has renamed its own temp.wfn over it since.
-    int converted = take_converted_font_file();
-    if (converted >= 0) {
-        sheet_font = load_font_descriptor(converted);
-        close(converted);
-    } else {
-        sheet_font = load_font_file(wgt_font_file_name);
-    }
+    sheet_font = font_file >= 0 ? load_font_descriptor(font_file) : nullptr;
     const font_image* font = sheet_font;
 
-    enter_graphics_mode();
+    if (target == sheet_on_screen) {
+        enter_graphics_mode();
+    } else {
+        enter_graphics_mode_in_memory();
+    }
     set_text_color(sheet_text_color);
     upper_case_ascii(argument);
     print_text(title_x, title_y, font, "This is %s.", argument);
     draw_glyph_rows(font);
+}
+
+void show_drawn_sheet() {
     wait_for_key();
     restore_text_mode();
+}
+
+void show_font_sheet(int font_file, char* argument) {
+    draw_font_sheet(font_file, argument, sheet_on_screen);
+    show_drawn_sheet();
 }

@@ -1,12 +1,25 @@
-// The font sheet: the title and the 128 glyphs of "temp.wfn" on the screen
-// until a key is pressed.
+// The font sheet: the title and the 128 glyphs of the converted font, drawn
+// into the frame, then shown until a key is pressed or written out by the
+// caller.
 #pragma once
 
 // The row distance comes from the height of these glyphs alone, so that a
 // font's few very tall glyphs do not spread the whole sheet.
 inline constexpr char row_probe_text[] = "ZtramgyqIHGJSL";
 
-// Loads the font that convert_sci_font wrote in this process (by name from
-// "temp.wfn" when there is none), draws the sheet, waits for a key and
-// returns to text mode. Upper-cases argument in place for the title.
-void show_font_sheet(char* argument);
+// Where the sheet is drawn: on the screen, which is opened before the first
+// pixel (a terminal is asked what it can show while nothing waits on it), or
+// in the frame alone, for a caller that writes the frame to a file.
+enum sheet_target { sheet_on_screen, sheet_in_memory };
+
+// Loads the WGT font from font_file (read from its start; the descriptor
+// stays the caller's), enters the graphics mode and draws the title and the
+// glyphs into frame_buffer. Without a font (-1, or one that does not load)
+// the glyphs are the 8x8 shapes. Upper-cases argument in place for the title.
+void draw_font_sheet(int font_file, char* argument, sheet_target target);
+
+// Shows the sheet drawn on the screen until a key, then returns to text mode.
+void show_drawn_sheet();
+
+// Both, for the sheet on the screen.
+void show_font_sheet(int font_file, char* argument);

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -211,17 +213,34 @@ TEST(bad_input, fonts_give_their_outcome_and_lose_nothing) {
     }
 }
 
-// A font that is itself named temp.wfn is read whole before it is replaced.
-// It is larger than a stream's buffer, so that glyphs read after an early
-// replacement would come from the new file.
-TEST(bad_input, font_named_temp_wfn_converts_from_its_old_bytes) {
-    temp_dir dir;
+// A font that is itself named temp.wfn, or reached there through a link, is
+// the input: its conversion is refused rather than written over it.
+TEST(bad_input, font_named_temp_wfn_is_not_written_over) {
     byte_vector font = sized_font([](int code) { return sci_glyph{24 + code % 8, 30, {}}; });
-    ASSERT_GT(font.size(), 12000u);
-    write_file(dir / "temp.wfn", font);
-    run_outcome run = run_in(dir, "temp.wfn");
-    expect_outcome(run, 0, "", false, effect::converted, font);
-    EXPECT_EQ(run.files, std::vector<std::string>{"temp.wfn"});
+    struct same_file_case {
+        const char* name;
+        const char* argument;
+        bool linked; // temp.wfn a hard link to the font, under another name
+    };
+    const same_file_case cases[] = {
+        {"the font named temp.wfn", "temp.wfn", false},
+        {"the font named ./temp.wfn", "./temp.wfn", false},
+        {"temp.wfn a hard link to the font", "font.001", true},
+    };
+    for (const same_file_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        write_file(dir / "temp.wfn", font);
+        if (c.linked) {
+            fs::create_hard_link(dir / "temp.wfn", dir / "font.001");
+        }
+        program_result run = run_glymmer_binary(dir.path(), {c.argument});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, glymmer_banner);
+        EXPECT_EQ(run.err, "glymmer: cannot write temp.wfn: it is the input font\n");
+        EXPECT_TRUE(read_file(dir / "temp.wfn") == font) << "the font was written over";
+        EXPECT_EQ(names_in(dir.path()).size(), c.linked ? 2u : 1u) << "a temporary was left";
+    }
 }
 
 // Paths that are no regular file, and paths that are long or hold bytes a
@@ -232,6 +251,7 @@ struct path_case {
     int status;
     std::function<std::string(const std::string&)> message; // given the argument
     effect on_temp_wfn;
+    std::string reason; // the reason on standard error of a path that does not open
 };
 
 std::string not_found(const std::string& argument) {
@@ -259,29 +279,29 @@ std::vector<path_case> path_cases() {
              fs::create_directory(dir / "fonts");
              return std::string("fonts");
          },
-         1, [](const std::string&) { return std::string(not_valid); }, effect::kept},
+         1, [](const std::string&) { return std::string(not_valid); }, effect::kept, ""},
         {"the null device", [](const temp_dir&) { return std::string("/dev/null"); }, 1,
-         [](const std::string&) { return std::string(not_valid); }, effect::kept},
+         [](const std::string&) { return std::string(not_valid); }, effect::kept, ""},
         {"a missing path of 4,000 characters",
          [](const temp_dir& dir) { return long_path(dir, 4000, "missing.001"); }, 1, not_found,
-         effect::kept},
+         effect::kept, std::strerror(ENOENT)},
         {"a font at a path of 4,000 characters",
          [](const temp_dir& dir) {
              std::string path = long_path(dir, 4000, "font.001");
              write_file(dir / path, base_font());
              return path;
          },
-         0, [](const std::string&) { return std::string(); }, effect::converted},
+         0, [](const std::string&) { return std::string(); }, effect::converted, ""},
         {"a missing path with conversions and high bytes",
          [](const temp_dir&) { return std::string("%s%n%d%%\x80\xff\xc3\xa9%.001"); }, 1, not_found,
-         effect::kept},
+         effect::kept, std::strerror(ENOENT)},
         {"a font whose name holds conversions and high bytes",
          [](const temp_dir& dir) {
              std::string name = "%s%n%x\x80\xfe\xc3\xa9%.001";
              write_file(dir / name, base_font());
              return name;
          },
-         0, [](const std::string&) { return std::string(); }, effect::converted},
+         0, [](const std::string&) { return std::string(); }, effect::converted, ""},
     };
 }
 
@@ -292,7 +312,11 @@ TEST(bad_input, paths_give_a_clear_message_and_lose_nothing) {
         write_file(dir / "temp.wfn", earlier_temp_wfn());
         std::string argument = c.make_path(dir);
         run_outcome run = run_in(dir, argument);
-        expect_outcome(run, c.status, c.message(argument), false, c.on_temp_wfn, base_font());
+        expect_outcome(run, c.status, c.message(argument), !c.reason.empty(), c.on_temp_wfn,
+                       base_font());
+        if (!c.reason.empty()) {
+            EXPECT_EQ(run.result.err, "glymmer: " + argument + ": " + c.reason + "\n");
+        }
     }
 }
 

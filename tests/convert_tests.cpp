@@ -369,26 +369,44 @@ TEST(wgt_write, writes_the_largest_file_and_refuses_one_byte_more) {
     EXPECT_EQ(read_file(target), largest);
 }
 
-TEST(wgt_write, replaces_a_longer_file_whole_with_ordinary_permissions) {
+// A new file gets the mode the umask leaves; an earlier file keeps its own,
+// whatever the umask, but not its set-user bit.
+TEST(wgt_write, replaces_a_longer_file_whole_keeping_its_mode) {
     sci_font_builder font;
     font.glyphs[33] = {6, 3, {0xFC, 0x84, 0xFC}};
     byte_vector image = convert_in_process(font.build(), stream_kind::file);
 
-    const mode_t masks[] = {022, 027, 0};
-    for (mode_t mask : masks) {
-        SCOPED_TRACE("umask " + std::to_string(mask));
+    struct mode_case {
+        const char* name;
+        mode_t umask;
+        int earlier_mode; // -1: no earlier file
+        mode_t expected;
+    };
+    const mode_case cases[] = {
+        {"new file, umask 022", 022, -1, 0644},
+        {"new file, umask 027", 027, -1, 0640},
+        {"new file, umask 0", 0, -1, 0666},
+        {"earlier 0600, umask 0", 0, 0600, 0600},
+        {"earlier 0664, umask 077", 077, 0664, 0664},
+        {"earlier 04755, umask 022", 022, 04755, 0755},
+    };
+    for (const mode_case& c : cases) {
+        SCOPED_TRACE(c.name);
         temp_dir dir;
         fs::path target = dir / "temp.wfn";
-        write_file(target, earlier_wfn);
+        if (c.earlier_mode >= 0) {
+            write_file(target, earlier_wfn);
+            ASSERT_EQ(chmod(target.c_str(), static_cast<mode_t>(c.earlier_mode)), 0);
+        }
         {
-            umask_setting setting(mask);
+            umask_setting setting(c.umask);
             wgt_write_result result = write_wgt_file(image, target.c_str());
             ASSERT_EQ(result.status, wgt_write_ok) << result.message;
         }
         EXPECT_EQ(read_file(target), image);
         struct stat status {};
         ASSERT_EQ(stat(target.c_str(), &status), 0);
-        EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
+        EXPECT_EQ(status.st_mode & 07777, c.expected);
         EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"temp.wfn"});
     }
 }
@@ -445,10 +463,11 @@ TEST(wgt_write, failed_write_keeps_the_earlier_file_byte_for_byte) {
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"font.001", "temp.wfn"}));
 }
 
-// The font is read whole before temp.wfn is replaced, so a font of that name
-// converts like any other. It is some 11 KB, more than a stream buffers, so
-// that a file emptied under the reader would show.
-TEST(wgt_write, converts_an_sci_font_named_temp_wfn) {
+// A font named temp.wfn is never written over by its own conversion; with
+// --wfn naming another file it converts like any other. It is some 11 KB,
+// more than a stream buffers, so that a file emptied under the reader would
+// show.
+TEST(wgt_write, converts_an_sci_font_named_temp_wfn_elsewhere) {
     sci_font_builder font;
     for (int code = 0; code < 128; ++code) {
         int width = code % 16 + 1;
@@ -460,11 +479,16 @@ TEST(wgt_write, converts_an_sci_font_named_temp_wfn) {
     temp_dir dir;
     write_file(dir / "temp.wfn", font.build());
 
-    program_result run = run_glymmer_binary(dir.path(), {"temp.wfn"});
+    program_result refused = run_glymmer_binary(dir.path(), {"temp.wfn"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "glymmer: cannot write temp.wfn: it is the input font\n");
+    EXPECT_EQ(read_file(dir / "temp.wfn"), font.build());
 
+    program_result run = run_glymmer_binary(dir.path(), {"--wfn", "out.wfn", "temp.wfn"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, glymmer_banner);
     EXPECT_EQ(run.err, headless_notice);
-    EXPECT_EQ(read_file(dir / "temp.wfn"), wgt_file_of(records_of(font)));
-    EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"temp.wfn"});
+    EXPECT_EQ(read_file(dir / "out.wfn"), wgt_file_of(records_of(font)));
+    EXPECT_EQ(read_file(dir / "temp.wfn"), font.build());
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"out.wfn", "temp.wfn"}));
 }

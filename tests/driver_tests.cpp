@@ -3,6 +3,8 @@
 // written or left as an earlier run left it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -234,6 +236,9 @@ TEST(driver, runs_each_path_with_its_output_status_and_file) {
             EXPECT_EQ(run.err.back(), '\n');
         } else if (test.expected_status == 0 && test.wfn == wfn_after::written) {
             EXPECT_EQ(run.err, headless_sheet_stderr(test.args[0], read_file(dir / test.args[0])));
+        } else if (test.expected_out.find("not found") != std::string::npos) {
+            // Scripts see why, on standard error.
+            EXPECT_EQ(run.err, "glymmer: " + test.args[0] + ": " + std::strerror(ENOENT) + "\n");
         } else {
             EXPECT_EQ(run.err, "");
         }

@@ -414,11 +414,13 @@ TEST(faults, kill_during_conversion_never_leaves_a_partial_file_under_a_name) {
 }
 
 // Any other ending signal, at any point of the conversion, leaves no
-// temporary: it never lands while one has a name.
+// temporary: it never lands while one has a name. The fault signals sent
+// with kill are held like the rest.
 TEST(faults, ending_signal_during_conversion_leaves_no_temporary) {
     byte_vector font = large_font();
     byte_vector image = expected_wgt_image(font.data(), font.size());
-    const int signals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+    const int signals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM,
+                           SIGSEGV, SIGBUS, SIGFPE, SIGILL,  SIGTRAP, SIGSYS};
     for (const route_case& route : write_routes()) {
         SCOPED_TRACE(route.name);
         bool no_ptrace = false;
@@ -554,18 +556,25 @@ plain_run run_plain(const fs::path& dir, const child_setup& setup) {
 TEST(faults, strict_umask_still_converts_and_gives_its_mode) {
     struct umask_case {
         mode_t mask;
+        int earlier_mode; // of an earlier temp.wfn, which keeps it; -1 for none
         mode_t mode;
     };
-    const umask_case cases[] = {{022, 0644}, {0277, 0400}, {0377, 0400}};
+    const umask_case cases[] = {
+        {022, -1, 0644}, {0277, -1, 0400}, {0377, -1, 0400}, {022, 0400, 0400}, {0377, 0640, 0640},
+    };
     byte_vector font = large_font();
     byte_vector image = expected_wgt_image(font.data(), font.size());
     for (const umask_case& c : cases) {
         char mask_text[8];
         std::snprintf(mask_text, sizeof mask_text, "%03o", static_cast<unsigned>(c.mask));
-        SCOPED_TRACE(std::string("umask ") + mask_text);
+        SCOPED_TRACE(std::string("umask ") + mask_text + ", earlier mode " +
+                     std::to_string(c.earlier_mode));
         temp_dir dir;
         write_file(dir / "font.001", font);
-        write_file(dir / "temp.wfn", earlier_temp_wfn());
+        if (c.earlier_mode >= 0) {
+            write_file(dir / "temp.wfn", earlier_temp_wfn());
+            ASSERT_EQ(chmod((dir / "temp.wfn").c_str(), static_cast<mode_t>(c.earlier_mode)), 0);
+        }
         child_setup setup;
         setup.umask = c.mask;
         setup.as_unprivileged_user = geteuid() == 0;

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "fuzz/archive_checks.h"
 #include "fuzz/fuzz_checks.h"
 #include "support/test_support.h"
 
@@ -25,6 +26,10 @@ const fuzz_target targets[] = {
     {"draw", check_draw_input},
     {"sheet", check_sheet_input},
     {"query", check_query_input},
+    {"archive_map", check_archive_map_input},
+    {"lzw", check_lzw_input},
+    {"huffman", check_huffman_input},
+    {"game", static_cast<check_function>(check_game_input)},
 };
 
 std::vector<fs::path> files_in(const fs::path& dir) {

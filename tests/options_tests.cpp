@@ -44,8 +44,10 @@ std::string refusal(const std::string& problem) {
     return "glymmer: " + problem + "\nTry 'glymmer --help' for more information.\n";
 }
 
-// What an earlier run left in the PNG's place.
-const byte_vector earlier_png = {'e', 'a', 'r', 'l', 'i', 'e', 'r', 0x00, 0xFF};
+// What an earlier run left in the PNG's place: a file that begins as a PNG
+// does, which a run may replace.
+const byte_vector earlier_png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
+                                 'e',  'a', 'r', 'l', 'i',  'e',  'r',  0xFF};
 
 std::set<std::string> names_in(const fs::path& dir) {
     std::set<std::string> names;
@@ -338,15 +340,15 @@ TEST(options, png_not_written_keeps_an_earlier_file) {
         long long file_size_limit;
     };
     const failure_case cases[] = {
-        {"missing font", "sheet.png", "nothing.fnt", "input file 'nothing.fnt' not found\n", "",
-         no_file_size_limit},
+        {"missing font", "sheet.png", "nothing.fnt", "input file 'nothing.fnt' not found\n",
+         "nothing.fnt: No such file or directory", no_file_size_limit},
         {"not an SCI font", "sheet.png", "plain.txt", "Not a valid SCI font\n", "",
          no_file_size_limit},
         {"no room for the picture", "sheet.png", "font.001", "", "cannot write sheet.png: ", room},
         {"no such folder", "nowhere/sheet.png", "font.001", "",
          "nowhere/sheet.png: ", no_file_size_limit},
-        {"FILE is a folder", "folder", "font.001", "",
-         "cannot replace folder: ", no_file_size_limit},
+        {"FILE is a folder", "folder", "font.001", "", "cannot write folder: it is a directory",
+         no_file_size_limit},
     };
     for (const failure_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -368,7 +370,9 @@ TEST(options, png_not_written_keeps_an_earlier_file) {
             EXPECT_NE(run.err.find(c.err_part), std::string::npos) << run.err;
             EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
             EXPECT_EQ(run.err.back(), '\n');
-            before.insert("temp.wfn");
+            if (c.out.empty()) {
+                before.insert("temp.wfn");
+            }
         }
         EXPECT_EQ(read_file(dir / "sheet.png"), earlier_png);
         EXPECT_TRUE(fs::is_empty(dir / "folder"));

@@ -3,6 +3,9 @@
 // the stop at the bottom, and the upper-cased title.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,9 +26,16 @@ model_glyph rom_glyph(int code) {
     return glyph;
 }
 
-// Shows the sheet for argument in dir, which holds temp.wfn or not.
+// Shows the sheet for argument in dir with the font of its temp.wfn, or
+// with no font where there is none.
 byte_vector show_sheet_in(const temp_dir& dir, std::string& argument) {
-    return run_headless_in(dir.path(), [&] { show_font_sheet(argument.data()); });
+    return run_headless_in(dir.path(), [&] {
+        int font_file = open("temp.wfn", O_RDONLY | O_CLOEXEC);
+        show_font_sheet(font_file, argument.data());
+        if (font_file >= 0) {
+            close(font_file);
+        }
+    });
 }
 
 // A WGT font file holding the model's glyphs, records in code order.
@@ -234,14 +244,16 @@ TEST(font_sheet, shows_the_font_this_run_converted_whatever_became_of_temp_wfn) 
         std::string argument = "own.fnt";
         byte_vector frame = run_headless_in(dir.path(), [&] {
             ASSERT_EQ(check_sci_font("own.fnt"), sci_font_ok);
-            ASSERT_EQ(convert_sci_font().status, wgt_write_ok);
+            wgt_write_result converted = convert_sci_font();
+            ASSERT_EQ(converted.status, wgt_write_ok);
             close_sci_font();
             if (c.replaced) {
                 std::filesystem::rename(dir / "other.wfn", dir / "temp.wfn");
             } else {
                 std::filesystem::remove(dir / "temp.wfn");
             }
-            show_font_sheet(argument.data());
+            show_font_sheet(converted.font_file, argument.data());
+            close(converted.font_file);
         });
         EXPECT_TRUE(frame == wanted) << "the sheet shows another font";
     }

@@ -50,3 +50,36 @@ TEST(window_fit, picture_keeps_four_by_three_with_bars) {
         expect_rect(fit_picture(c.given.width, c.given.height), c.expected);
     }
 }
+
+// The window manager's title bar and frame count against the desktop: a
+// window that fits only without them gets the next smaller scale, and the
+// frame, not the window's own area, is what is centred.
+TEST(window_fit, borders_are_counted_against_the_usable_area) {
+    struct border_case {
+        const char* name;
+        pixel_rect usable;
+        window_borders borders;
+        pixel_rect expected;
+    };
+    const border_case cases[] = {
+        {"no borders: 4K height decides", {0, 0, 3840, 2160}, {}, {480, 0, 2880, 2160}},
+        {"a title bar on 4K takes a scale",
+         {0, 0, 3840, 2160},
+         {30, 0, 0, 0},
+         {640, 135, 2560, 1920}},
+        {"a frame on every side", {0, 0, 1920, 1080}, {28, 4, 4, 4}, {320, 72, 1280, 960}},
+        {"a frame that makes 4x too tall", {0, 0, 1280, 990}, {31, 2, 2, 2}, {160, 149, 960, 720}},
+        {"below a panel, with a title bar",
+         {0, 40, 1920, 1040},
+         {24, 0, 0, 0},
+         {320, 92, 1280, 960}},
+        {"borders wider than the desktop",
+         {0, 0, 600, 400},
+         {500, 500, 0, 0},
+         {230, 210, 640, 480}},
+    };
+    for (const border_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_rect(fit_window(c.usable, c.borders), c.expected);
+    }
+}

@@ -1,6 +1,8 @@
 // The one door to the platform. The drawing state talks to a display only
-// through these functions; each backend (window, terminal, headless, PNG file)
-// is one file behind them, and only those files know SDL or termios.
+// through these functions; each backend (window, terminal, headless) is one
+// file behind them, and only those files know SDL or termios. An output that
+// is no screen, such as a PNG file, is not behind this door: the program
+// writes it from the drawn frame itself.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +12,6 @@ enum display_backend {
     display_headless, // the frame stays in memory; the key is a byte of stdin
     display_terminal, // the picture drawn in the terminal
     display_window,   // an SDL2 window
-    display_png,      // the frame written to a PNG file; no key is waited for
 };
 
 // Chooses the backend for the next display_open. The program leaves it at
@@ -24,16 +25,18 @@ display_backend current_display();
 // window in this process needs the program to be linked dynamically (SDL is
 // opened with dlopen); a static program hands its frame to the window
 // program instead, found beside the running program or in
-// ../libexec/glymmer/ from its folder.
+// ../libexec/glymmer/ from its folder. The program's folder comes from
+// /proc/self/exe, else from program (argv[0], looked up in PATH when it has
+// no slash), else the folder it was installed to.
 void use_sdl_window();
-void use_window_program();
+void use_window_program(const char* program);
 
-// Where display_png writes its picture. The path is kept, not copied, so it
-// must outlive the display.
-void choose_png_file(const char* path);
-// Why the last display could not do its job (a PNG that could not be
-// written), for the user, without a trailing newline; empty when it did.
-const char* display_failure();
+// The title a window shows in its title bar; "GLYMMER" until one is set.
+// Copied, and cut to the longest title kept (display_title_max bytes).
+inline constexpr int display_title_max = 255;
+void set_display_title(const char* title);
+// The title now set.
+const char* display_title();
 
 // Opens the display for a frame of 320x200 palette indices that the caller
 // owns and keeps alive until display_close.

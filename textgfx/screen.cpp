@@ -23,10 +23,14 @@ clip_rect clip_window = whole_screen;
 std::uint16_t text_color = 0;
 std::int16_t text_cursor_x = 0;
 
-void enter_graphics_mode() {
+void enter_graphics_mode_in_memory() {
     frame_buffer = display_memory;
     // The mode switch of a real VGA clears every pixel to index 0.
     std::memset(display_memory, 0, sizeof display_memory);
+}
+
+void enter_graphics_mode() {
+    enter_graphics_mode_in_memory();
     display_open(display_memory);
     display_is_open = true;
 }

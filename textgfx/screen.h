@@ -31,6 +31,9 @@ extern std::int16_t text_cursor_x;
 // Points frame_buffer at the emulated display memory, clears all of it to
 // index 0 and opens the display.
 void enter_graphics_mode();
+// The same for a frame that no screen shows, such as one written to a file:
+// no display is opened, and wait_for_key must not be called.
+void enter_graphics_mode_in_memory();
 void set_text_color(std::uint8_t color);
 // Shows the frame and waits for one key; returns its code, 0 to 255.
 int wait_for_key();

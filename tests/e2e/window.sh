@@ -95,23 +95,27 @@ for font in "${fonts[@]}"; do
     fi
 done
 window=
+title_pattern=
 
 # Starts glymmer on font $1 in the run directory, standard input from fd 3
-# or from the file $2, and waits for its window.
+# or from the file $2, and waits for its window, titled with the font file's
+# own name.
 start_glymmer() {
     rm -f "$run_dir/temp.wfn"
+    local name=${1##*/}
+    title_pattern="^GLYMMER: ${name//./\\.}\$"
     if [ $# -gt 1 ]; then
         (cd "$run_dir" && exec "$glymmer" "$1" <"$2" >"$work/out.txt" 2>"$work/err.txt") &
     else
         (cd "$run_dir" && exec "$glymmer" "$1" <&3 >"$work/out.txt" 2>"$work/err.txt") &
     fi
     glymmer_pid=$!
-    window=$(timeout 20 xdotool search --sync --name '^GLYMMER$' | head -n 1)
-    [ -n "$window" ] || fail "no window titled GLYMMER appeared"
+    window=$(timeout 20 xdotool search --sync --name "$title_pattern" | head -n 1)
+    [ -n "$window" ] || fail "no window titled 'GLYMMER: $name' appeared"
 }
 
 window_exists() {
-    xdotool search --name '^GLYMMER$' >/dev/null 2>&1
+    xdotool search --name "$title_pattern" >/dev/null 2>&1
 }
 
 # Waits up to 20 seconds for glymmer to end and checks how it ended ($1 names

@@ -65,7 +65,7 @@ namespace {
 
 // Both runners: standard input is the file of stdin_bytes, or with
 // hold_input_open a pipe whose write end this process keeps until the end.
-program_result run_binary(const fs::path& dir, const std::vector<std::string>& args,
+program_result run_binary(const fs::path& dir, std::vector<std::string> argv_strings,
                           const std::string& stdin_bytes, int timeout_seconds,
                           long long file_size_limit, bool hold_input_open) {
     temp_dir io;
@@ -74,9 +74,6 @@ program_result run_binary(const fs::path& dir, const std::vector<std::string>& a
     fs::path err_path = io / "stderr";
     write_file(in_path, byte_vector(stdin_bytes.begin(), stdin_bytes.end()));
 
-    std::vector<std::string> argv_strings;
-    argv_strings.push_back(GLYMMER_BINARY);
-    argv_strings.insert(argv_strings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& arg : argv_strings) {
         argv.push_back(arg.data());
@@ -145,18 +142,47 @@ program_result run_binary(const fs::path& dir, const std::vector<std::string>& a
     return result;
 }
 
+// The program's command line for these arguments.
+std::vector<std::string> with_program(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {GLYMMER_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
 } // namespace
+
+program_result run_shell(const fs::path& dir, const std::string& script, bool private_mounts,
+                         int timeout_seconds) {
+    std::vector<std::string> argv = {"/bin/sh", "-c", script};
+    if (private_mounts) {
+        argv.insert(argv.begin(), {"unshare", "-m", "--propagation", "private"});
+        argv[0] = "/usr/bin/unshare";
+    }
+    setenv("GLYMMER", GLYMMER_BINARY, 1);
+    return run_binary(dir, argv, "", timeout_seconds, no_file_size_limit, false);
+}
+
+bool private_mounts_allowed() {
+    static const bool allowed = [] {
+        temp_dir dir;
+        program_result probe = run_shell(
+            dir.path(), "mount -t tmpfs glymmer-probe \"$PWD\" && touch \"$PWD/x\"", true, 20);
+        return probe.status == 0 && !file_exists(dir / "x");
+    }();
+    return allowed;
+}
 
 program_result run_glymmer_binary(const fs::path& dir, const std::vector<std::string>& args,
                                   const std::string& stdin_bytes, int timeout_seconds,
                                   long long file_size_limit) {
-    return run_binary(dir, args, stdin_bytes, timeout_seconds, file_size_limit, false);
+    return run_binary(dir, with_program(args), stdin_bytes, timeout_seconds, file_size_limit,
+                      false);
 }
 
 program_result run_glymmer_binary_input_open(const fs::path& dir,
                                              const std::vector<std::string>& args,
                                              int timeout_seconds) {
-    return run_binary(dir, args, "", timeout_seconds, no_file_size_limit, true);
+    return run_binary(dir, with_program(args), "", timeout_seconds, no_file_size_limit, true);
 }
 
 int glyphs_past_end(const byte_vector& sci) {

@@ -55,6 +55,18 @@ program_result run_glymmer_binary_input_open(const std::filesystem::path& dir,
                                              const std::vector<std::string>& args,
                                              int timeout_seconds = 60);
 
+// Runs the shell script with sh -c in directory dir, with the program's path
+// in the environment variable GLYMMER, no display, standard input empty, and
+// the script's standard output and error captured. With private_mounts the
+// shell runs in a mount namespace of its own (unshare -m), where it may
+// mount over /dev or /proc without touching the machine's.
+program_result run_shell(const std::filesystem::path& dir, const std::string& script,
+                         bool private_mounts = false, int timeout_seconds = 60);
+
+// True when run_shell can give a script mounts of its own here: unshare
+// exists and this process may use it (skip the test otherwise).
+bool private_mounts_allowed();
+
 // The program's banner line, as every run prints it first.
 extern const char glymmer_banner[];
 

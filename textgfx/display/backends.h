@@ -43,10 +43,3 @@ bool window_display_possible();
 bool window_program_open(const std::uint8_t* frame);
 int window_program_wait_for_key();
 void window_program_close();
-
-// A PNG file at path: the frame is written when the wait for a key begins,
-// and the wait ends at once. The failure is empty when the file was written.
-void png_open(const std::uint8_t* frame, const char* path);
-int png_wait_for_key();
-void png_close();
-const char* png_failure();

@@ -1,7 +1,6 @@
 // Chooses the backend behind the display door: a window where one opens, the
 // terminal where standard output is one that TERM names (and not as "dumb"),
-// and otherwise the frame in memory;
-// or the PNG file that the user asked for instead of any of them.
+// and otherwise the frame in memory.
 #include "textgfx/display.h"
 
 #include <unistd.h>
@@ -16,7 +15,6 @@ namespace {
 
 display_backend chosen_backend = display_auto;
 display_backend open_backend = display_headless;
-const char* chosen_png_path = nullptr;
 // Set when no screen could show the frame although the program left the
 // choice open; a user may not know why nothing appeared.
 bool shown_nowhere = false;
@@ -31,9 +29,6 @@ bool open_backend_for(display_backend backend, const std::uint8_t* frame) {
         return terminal_open(frame);
     case display_headless:
         headless_open(frame);
-        return true;
-    case display_png:
-        png_open(frame, chosen_png_path);
         return true;
     case display_auto:
         break;
@@ -81,14 +76,6 @@ display_backend current_display() {
     return open_backend;
 }
 
-void choose_png_file(const char* path) {
-    chosen_png_path = path;
-}
-
-const char* display_failure() {
-    return open_backend == display_png ? png_failure() : "";
-}
-
 void display_open(const std::uint8_t* frame) {
     shown_nowhere = false;
     open_frame = frame;
@@ -122,8 +109,6 @@ int display_wait_for_key() {
     }
     case display_terminal:
         return terminal_wait_for_key();
-    case display_png:
-        return png_wait_for_key();
     case display_headless:
     case display_auto:
         break;
@@ -141,9 +126,6 @@ void display_close() {
         break;
     case display_terminal:
         terminal_close();
-        break;
-    case display_png:
-        png_close();
         break;
     case display_headless:
     case display_auto:

@@ -40,6 +40,9 @@ decltype(&SDL_GetCurrentVideoDriver) sdl_get_current_video_driver;
 decltype(&SDL_GetDisplayUsableBounds) sdl_get_display_usable_bounds;
 decltype(&SDL_CreateWindow) sdl_create_window;
 decltype(&SDL_DestroyWindow) sdl_destroy_window;
+decltype(&SDL_GetWindowBordersSize) sdl_get_window_borders_size;
+decltype(&SDL_SetWindowSize) sdl_set_window_size;
+decltype(&SDL_SetWindowPosition) sdl_set_window_position;
 decltype(&SDL_CreateRenderer) sdl_create_renderer;
 decltype(&SDL_DestroyRenderer) sdl_destroy_renderer;
 decltype(&SDL_GetRendererOutputSize) sdl_get_renderer_output_size;
@@ -111,6 +114,9 @@ bool load_sdl() {
                  find_symbol(sdl_get_display_usable_bounds, "SDL_GetDisplayUsableBounds") &&
                  find_symbol(sdl_create_window, "SDL_CreateWindow") &&
                  find_symbol(sdl_destroy_window, "SDL_DestroyWindow") &&
+                 find_symbol(sdl_get_window_borders_size, "SDL_GetWindowBordersSize") &&
+                 find_symbol(sdl_set_window_size, "SDL_SetWindowSize") &&
+                 find_symbol(sdl_set_window_position, "SDL_SetWindowPosition") &&
                  find_symbol(sdl_create_renderer, "SDL_CreateRenderer") &&
                  find_symbol(sdl_destroy_renderer, "SDL_DestroyRenderer") &&
                  find_symbol(sdl_get_renderer_output_size, "SDL_GetRendererOutputSize") &&
@@ -173,12 +179,13 @@ bool start_video() {
     return true;
 }
 
-// Sized and placed for the usable part of the first display; where SDL
-// cannot tell that, at the smallest scale in the middle of the screen.
-SDL_Rect choose_window_rect() {
+// Sized and placed for the usable part of the first display, with the
+// window manager's borders counted; where SDL cannot tell the usable part,
+// at the smallest scale in the middle of the screen.
+SDL_Rect choose_window_rect(window_borders borders) {
     SDL_Rect usable;
     if (sdl_get_display_usable_bounds(0, &usable) == 0) {
-        pixel_rect window = fit_window({usable.x, usable.y, usable.w, usable.h});
+        pixel_rect window = fit_window({usable.x, usable.y, usable.w, usable.h}, borders);
         return {window.x, window.y, window.width, window.height};
     }
     int centred = static_cast<int>(SDL_WINDOWPOS_CENTERED);
@@ -186,13 +193,30 @@ SDL_Rect choose_window_rect() {
             picture_height * smallest_window_scale};
 }
 
+// The borders are known only once the window manager has framed the
+// window; where they take room, the window is fitted again with them.
+void fit_window_with_borders(SDL_Rect first) {
+    window_borders borders;
+    if (sdl_get_window_borders_size(window, &borders.top, &borders.left, &borders.bottom,
+                                    &borders.right) != 0 ||
+        (borders.top | borders.left | borders.bottom | borders.right) == 0) {
+        return;
+    }
+    SDL_Rect rect = choose_window_rect(borders);
+    if (rect.w != first.w || rect.h != first.h) {
+        sdl_set_window_size(window, rect.w, rect.h);
+    }
+    sdl_set_window_position(window, rect.x, rect.y);
+}
+
 bool create_window() {
-    SDL_Rect rect = choose_window_rect();
-    window = sdl_create_window("GLYMMER", rect.x, rect.y, rect.w, rect.h,
+    SDL_Rect rect = choose_window_rect({});
+    window = sdl_create_window(display_title(), rect.x, rect.y, rect.w, rect.h,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window == nullptr) {
         return false;
     }
+    fit_window_with_borders(rect);
     // One still frame needs no graphics card: the software renderer draws
     // into the window's own X framebuffer, so neither OpenGL nor the Mesa
     // libraries behind it are loaded, and the window is not made again for

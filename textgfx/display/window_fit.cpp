@@ -1,9 +1,11 @@
 // The window's geometry, kept apart from SDL so the tests can check it.
 #include "textgfx/display/window_fit.h"
 
-pixel_rect fit_window(pixel_rect usable) {
-    int fit_x = usable.width / picture_width;
-    int fit_y = usable.height / picture_height;
+pixel_rect fit_window(pixel_rect usable, window_borders borders) {
+    int room_x = usable.width - borders.left - borders.right;
+    int room_y = usable.height - borders.top - borders.bottom;
+    int fit_x = room_x > 0 ? room_x / picture_width : 0;
+    int fit_y = room_y > 0 ? room_y / picture_height : 0;
     int scale = fit_x < fit_y ? fit_x : fit_y;
     if (scale < smallest_window_scale) {
         scale = smallest_window_scale;
@@ -11,8 +13,8 @@ pixel_rect fit_window(pixel_rect usable) {
     pixel_rect window;
     window.width = picture_width * scale;
     window.height = picture_height * scale;
-    window.x = usable.x + (usable.width - window.width) / 2;
-    window.y = usable.y + (usable.height - window.height) / 2;
+    window.x = usable.x + borders.left + (room_x - window.width) / 2;
+    window.y = usable.y + borders.top + (room_y - window.height) / 2;
     return window;
 }
 

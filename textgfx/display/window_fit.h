@@ -15,10 +15,20 @@ struct pixel_rect {
     int height;
 };
 
-// The largest whole multiple of the picture that fits the usable desktop,
-// but never under the smallest scale, centred on it (and so spilling over
-// evenly where even the smallest does not fit).
-pixel_rect fit_window(pixel_rect usable);
+// What the window manager adds around a window's own area: the title bar
+// and the frame, in pixels at each side.
+struct window_borders {
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+};
+
+// The window's own area: the largest whole multiple of the picture that fits
+// the usable desktop together with the borders, but never under the smallest
+// scale, centred on it with its borders (and so spilling over evenly where
+// even the smallest does not fit).
+pixel_rect fit_window(pixel_rect usable, window_borders borders = {});
 
 // The picture in a drawable of this size: as large as fits with its shape
 // kept, centred, leaving bars at two sides.

@@ -28,35 +28,84 @@ constexpr const char installed_folder[] = "../libexec/glymmer/";
 
 char window_program_path[PATH_MAX];
 const std::uint8_t* handed_frame = nullptr;
+// The running program as it was started (argv[0]), for a system without
+// /proc/self/exe; null when the program did not say.
+const char* started_as = nullptr;
 
 bool is_set(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && value[0] != '\0';
 }
 
-// Tries the folder of the running program, where a build tree has both, and
-// then the installed place.
-bool find_window_program() {
-    char self[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) {
-        return false;
-    }
-    self[length] = '\0';
-    char* slash = std::strrchr(self, '/');
+// Looks for the window program in the folder that holds program (a path
+// with at least one slash): beside it, where a build tree has both, and then
+// in the installed place.
+bool find_beside(const char* program) {
+    const char* slash = std::strrchr(program, '/');
     if (slash == nullptr) {
         return false;
     }
-    slash[1] = '\0';
+    auto folder_length = static_cast<int>(slash + 1 - program);
     for (const char* folder : {"", installed_folder}) {
-        int written = std::snprintf(window_program_path, sizeof window_program_path, "%s%s%s", self,
-                                    folder, window_program_name);
+        int written = std::snprintf(window_program_path, sizeof window_program_path, "%.*s%s%s",
+                                    folder_length, program, folder, window_program_name);
         if (written > 0 && static_cast<std::size_t>(written) < sizeof window_program_path &&
             access(window_program_path, X_OK) == 0) {
             return true;
         }
     }
     return false;
+}
+
+// The running program's path from the name it was started by: as given when
+// it holds a slash, else found as the shell found it, in the absolute
+// folders of PATH. An empty or relative entry of PATH stands for the current
+// directory, which says nothing about where the program lies, so it is
+// skipped.
+bool resolve_started_as(char* resolved) {
+    if (started_as == nullptr || started_as[0] == '\0') {
+        return false;
+    }
+    if (std::strchr(started_as, '/') != nullptr) {
+        return realpath(started_as, resolved) != nullptr;
+    }
+    const char* path = std::getenv("PATH");
+    while (path != nullptr && *path != '\0') {
+        const char* end = std::strchr(path, ':');
+        std::size_t length =
+            end == nullptr ? std::strlen(path) : static_cast<std::size_t>(end - path);
+        char candidate[PATH_MAX];
+        if (path[0] == '/' &&
+            std::snprintf(candidate, sizeof candidate, "%.*s/%s", static_cast<int>(length), path,
+                          started_as) < static_cast<int>(sizeof candidate) &&
+            access(candidate, X_OK) == 0 && realpath(candidate, resolved) != nullptr) {
+            return true;
+        }
+        path = end == nullptr ? nullptr : end + 1;
+    }
+    return false;
+}
+
+// Tries the folder of the running program as the kernel names it, then as
+// its start named it (where /proc is absent), then the folder it was
+// installed to.
+bool find_window_program() {
+    char self[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        self[length] = '\0';
+        if (find_beside(self)) {
+            return true;
+        }
+    }
+    if (resolve_started_as(self) && find_beside(self)) {
+        return true;
+    }
+#ifdef GLYMMER_LIBEXEC_DIR
+    return find_beside(GLYMMER_LIBEXEC_DIR "/");
+#else
+    return false;
+#endif
 }
 
 bool write_all(int descriptor, const std::uint8_t* bytes, std::size_t count) {
@@ -84,7 +133,8 @@ void exec_window_program() {
         lseek(frame_file, 0, SEEK_SET) == 0) {
         char descriptor[16];
         std::snprintf(descriptor, sizeof descriptor, "%d", frame_file);
-        char* arguments[] = {window_program_path, descriptor, nullptr};
+        char* arguments[] = {window_program_path, descriptor, const_cast<char*>(display_title()),
+                             nullptr};
         std::fflush(nullptr);
         execv(window_program_path, arguments);
     }
@@ -117,7 +167,8 @@ void window_program_close() {
     handed_frame = nullptr;
 }
 
-void use_window_program() {
+void use_window_program(const char* program) {
+    started_as = program;
     window_open_call = window_program_open;
     window_wait_for_key_call = window_program_wait_for_key;
     window_close_call = window_program_close;

@@ -1,13 +1,15 @@
 // Replaces a file in one rename, so that a reader sees the earlier file or
-// the whole new one and nothing in between; temp.wfn and the PNG screen's
-// picture are written this way.
+// the whole new one and nothing in between; the converted font and every
+// picture or font file the program writes go this way.
 //
 // The file is written without a name where the file system allows it (an
 // O_TMPFILE file in the directory of the target), named only when complete
 // and then renamed over the target; elsewhere a named temporary takes its
-// place. While a temporary has a name, ending signals are held back, so only
-// a kill that no process can catch can leave one behind.
-#include "convert/replace_file.h"
+// place. The temporary's name is short and is given relative to the open
+// directory, so it fits wherever the target's own name fits. While a
+// temporary has a name every catchable signal is held back, so only a kill
+// that no process can catch can leave one behind.
+#include "output/replace_file.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -92,8 +94,8 @@ bool write_passes(int descriptor, const file_image& image) {
     return true;
 }
 
-// The directory part of file_name ("." for a plain name), for the unnamed
-// file, which must lie on the same file system as the name it will take.
+// The directory part of file_name ("." for a plain name), where the
+// temporary must lie: a rename cannot cross file systems.
 bool copy_directory_of(const char* file_name, char* directory, std::size_t room) {
     const char* slash = std::strrchr(file_name, '/');
     if (slash == nullptr) {
@@ -110,21 +112,21 @@ bool copy_directory_of(const char* file_name, char* directory, std::size_t room)
 
 // Every catchable signal is held while a temporary has a name, so that none
 // can end the process in between; they are delivered as soon as the name is
-// gone. The file size signal stays out (it is ignored while writing) and so
-// do the faults, whose handlers must run where they happen.
+// gone. The faults are held too: sent with kill they wait like any other,
+// and a real fault in these few calls ends the process whatever the mask.
 void hold_signals(sigset_t* earlier) {
     sigset_t held;
     sigfillset(&held);
-    const int let_through[] = {SIGXFSZ, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
-    for (int signal_number : let_through) {
-        sigdelset(&held, signal_number);
-    }
     sigprocmask(SIG_BLOCK, &held, earlier);
 }
 
 void release_signals(const sigset_t* earlier) {
     sigprocmask(SIG_SETMASK, earlier, nullptr);
 }
+
+// The temporary's name in the target's folder: short, so that it fits
+// wherever the target's own name does, and hidden from a plain listing.
+constexpr char temporary_pattern[] = ".glymmer-XXXXXX";
 
 // Fills the Xs that end name with letters and digits that differ from one
 // call to the next.
@@ -153,40 +155,37 @@ void fill_unique_suffix(char* name, unsigned attempt) {
 // conversion. This program writes nothing that a run cannot make again, so
 // it takes the swap. Where there is nothing to swap with, or the file system
 // cannot swap, a plain rename.
-int put_in_place(const char* name, const char* file_name) {
-    struct stat target {};
-    if (lstat(file_name, &target) == 0 && S_ISREG(target.st_mode) &&
-        renameat2(AT_FDCWD, name, AT_FDCWD, file_name, RENAME_EXCHANGE) == 0) {
-        if (unlink(name) == 0) {
+// `name` is in the folder; file_name is as the user gave it.
+int put_in_place(int folder, const char* name, const char* file_name) {
+    struct stat existing {};
+    if (lstat(file_name, &existing) == 0 && S_ISREG(existing.st_mode) &&
+        renameat2(folder, name, AT_FDCWD, file_name, RENAME_EXCHANGE) == 0) {
+        if (unlinkat(folder, name, 0) == 0) {
             return 0;
         }
         // Something other than a file took file_name's place meanwhile: swap
         // back, and let the rename refuse it as it would have.
-        renameat2(AT_FDCWD, name, AT_FDCWD, file_name, RENAME_EXCHANGE);
+        renameat2(folder, name, AT_FDCWD, file_name, RENAME_EXCHANGE);
     }
-    return std::rename(name, file_name);
+    return renameat(folder, name, AT_FDCWD, file_name);
 }
 
 enum link_outcome { link_done, link_failed, link_unsupported };
 
-// Gives the unnamed file a fresh name beside file_name. The link goes through
+// Gives the unnamed file a fresh name in the folder. The link goes through
 // /proc, which works for any user; without /proc, AT_EMPTY_PATH, which needs
 // privilege.
-link_outcome link_unnamed_file(int descriptor, char* name, std::size_t room,
-                               const char* file_name) {
+link_outcome link_unnamed_file(int descriptor, int folder, char (&name)[sizeof temporary_pattern]) {
     char self_path[64];
     std::snprintf(self_path, sizeof self_path, "/proc/self/fd/%d", descriptor);
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        if (std::snprintf(name, room, "%s.XXXXXX", file_name) >= static_cast<int>(room)) {
-            errno = ENAMETOOLONG;
-            return link_failed;
-        }
+        std::memcpy(name, temporary_pattern, sizeof temporary_pattern);
         fill_unique_suffix(name, attempt);
-        if (linkat(AT_FDCWD, self_path, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0) {
+        if (linkat(AT_FDCWD, self_path, folder, name, AT_SYMLINK_FOLLOW) == 0) {
             return link_done;
         }
         if (errno == ENOENT && access("/proc/self/fd", F_OK) != 0) {
-            if (linkat(descriptor, "", AT_FDCWD, name, AT_EMPTY_PATH) == 0) {
+            if (linkat(descriptor, "", folder, name, AT_EMPTY_PATH) == 0) {
                 return link_done;
             }
             if (errno != EEXIST) {
@@ -211,37 +210,40 @@ std::string fail_with(const char* action, const char* file_name, int error) {
     return describe_error(action, file_name, error);
 }
 
+// Where the file goes: its folder, open, and the mode it gets.
+struct target {
+    const char* file_name;
+    int folder;
+    mode_t mode;
+};
+
 // The file is written without a name, named when complete and renamed over
 // file_name: a kill during the writing leaves nothing, and only one between
 // the link and the rename leaves the complete file under a temporary name.
-write_attempt write_unnamed(const file_image& image, const char* file_name, int* kept) {
-    char directory[PATH_MAX];
-    if (!copy_directory_of(file_name, directory, sizeof directory)) {
-        return {route_done, fail_with("create a temporary file for", file_name, ENAMETOOLONG)};
-    }
-    int descriptor = open(directory, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+write_attempt write_unnamed(const file_image& image, const target& to, int* kept) {
+    int descriptor = openat(to.folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (descriptor < 0) {
         // File systems and kernels without unnamed files say so in these ways.
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
             return {route_unsupported, {}};
         }
-        return {route_done, fail_with("create a temporary file for", file_name, errno)};
+        return {route_done, fail_with("create a temporary file for", to.file_name, errno)};
     }
     // The mode comes last, after every write: a mode without write permission
     // must not stop the writer.
-    if (!write_passes(descriptor, image) || fchmod(descriptor, new_file_mode()) != 0) {
+    if (!write_passes(descriptor, image) || fchmod(descriptor, to.mode) != 0) {
         int error = errno;
         close(descriptor);
-        return {route_done, fail_with("write", file_name, error)};
+        return {route_done, fail_with("write", to.file_name, error)};
     }
-    char name[PATH_MAX];
+    char name[sizeof temporary_pattern];
     sigset_t earlier;
     hold_signals(&earlier);
-    link_outcome linked = link_unnamed_file(descriptor, name, sizeof name, file_name);
+    link_outcome linked = link_unnamed_file(descriptor, to.folder, name);
     int error = errno;
-    if (linked == link_done && put_in_place(name, file_name) != 0) {
+    if (linked == link_done && put_in_place(to.folder, name, to.file_name) != 0) {
         error = errno;
-        unlink(name);
+        unlinkat(to.folder, name, 0);
         linked = link_failed;
     }
     release_signals(&earlier);
@@ -250,45 +252,111 @@ write_attempt write_unnamed(const file_image& image, const char* file_name, int*
         if (linked == link_unsupported) {
             return {route_unsupported, {}};
         }
-        return {route_done, fail_with("replace", file_name, error)};
+        return {route_done, fail_with("replace", to.file_name, error)};
     }
     *kept = descriptor;
     return {route_done, ""};
 }
 
+// A fresh named file in the folder, or -1 with errno set.
+int create_named(int folder, char (&name)[sizeof temporary_pattern]) {
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        std::memcpy(name, temporary_pattern, sizeof temporary_pattern);
+        fill_unique_suffix(name, attempt);
+        int descriptor = openat(folder, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (descriptor >= 0 || errno != EEXIST) {
+            return descriptor;
+        }
+    }
+    return -1;
+}
+
 // Where unnamed files are not to be had: a named temporary, with every
 // catchable signal held from its creation to its rename or removal.
-std::string write_named(const file_image& image, const char* file_name, int* kept) {
-    char name[PATH_MAX];
-    if (std::snprintf(name, sizeof name, "%s.XXXXXX", file_name) >= static_cast<int>(sizeof name)) {
-        return fail_with("create a temporary file for", file_name, ENAMETOOLONG);
-    }
+std::string write_named(const file_image& image, const target& to, int* kept) {
+    char name[sizeof temporary_pattern];
     sigset_t earlier;
     hold_signals(&earlier);
-    int descriptor = mkostemp(name, O_CLOEXEC);
+    int descriptor = create_named(to.folder, name);
     if (descriptor < 0) {
         int error = errno;
         release_signals(&earlier);
-        return fail_with("create a temporary file for", file_name, error);
+        return fail_with("create a temporary file for", to.file_name, error);
     }
     const char* action = "write";
-    bool done = write_passes(descriptor, image) && fchmod(descriptor, new_file_mode()) == 0;
-    if (done && put_in_place(name, file_name) != 0) {
+    bool done = write_passes(descriptor, image) && fchmod(descriptor, to.mode) == 0;
+    if (done && put_in_place(to.folder, name, to.file_name) != 0) {
         action = "replace";
         done = false;
     }
     int error = errno;
     if (!done) {
-        unlink(name);
+        unlinkat(to.folder, name, 0);
         close(descriptor);
     }
     release_signals(&earlier);
     if (!done) {
-        return fail_with(action, file_name, error);
+        return fail_with(action, to.file_name, error);
     }
     *kept = descriptor;
     return "";
 }
+
+// The mode of the file that replaces file_name: the permission bits of an
+// existing regular file (not its set-user or set-group bits, which belong to
+// that file alone), else what a new file gets. An existing name that is no
+// regular file is refused.
+bool choose_mode(const char* file_name, mode_t* mode, std::string* failure) {
+    struct stat existing {};
+    if (stat(file_name, &existing) != 0) {
+        *mode = new_file_mode();
+        return true;
+    }
+    if (!S_ISREG(existing.st_mode)) {
+        *failure = std::string("cannot replace ") + file_name + ": " +
+                   (S_ISDIR(existing.st_mode) ? std::strerror(EISDIR) : "it is not a regular file");
+        return false;
+    }
+    *mode = existing.st_mode & 0777;
+    return true;
+}
+
+std::string replace_in_folder(const file_image& image, const char* file_name, int* kept) {
+    target to = {file_name, -1, 0};
+    std::string failure;
+    if (!choose_mode(file_name, &to.mode, &failure)) {
+        return failure;
+    }
+    char directory[PATH_MAX];
+    if (!copy_directory_of(file_name, directory, sizeof directory)) {
+        return fail_with("create a temporary file for", file_name, ENAMETOOLONG);
+    }
+    to.folder = open(directory, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (to.folder < 0) {
+        return fail_with("create a temporary file for", file_name, errno);
+    }
+    write_attempt attempt = write_unnamed(image, to, kept);
+    if (attempt.route == route_unsupported) {
+        attempt.failure = write_named(image, to, kept);
+    }
+    close(to.folder);
+    return attempt.failure;
+}
+
+// The file size signal is ignored while writing, so that a write past the
+// limit fails like any other instead of ending the process.
+struct sigxfsz_ignored {
+    struct sigaction earlier {};
+    sigxfsz_ignored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGXFSZ, &ignore, &earlier);
+    }
+    ~sigxfsz_ignored() { sigaction(SIGXFSZ, &earlier, nullptr); }
+    sigxfsz_ignored(const sigxfsz_ignored&) = delete;
+    sigxfsz_ignored& operator=(const sigxfsz_ignored&) = delete;
+};
 
 } // namespace
 
@@ -298,22 +366,21 @@ std::string replace_file(const file_image& image, const char* file_name, int* ke
         image.held_back_at + image.held_back_count > image.bytes.size()) {
         return std::string(file_name) + " not written: the image is incomplete";
     }
-    // Past a file size limit a write must fail like any other, not end the
-    // process by its signal.
-    struct sigaction ignore {};
-    struct sigaction earlier {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGXFSZ, &ignore, &earlier);
-    write_attempt attempt = write_unnamed(image, file_name, &descriptor);
-    if (attempt.route == route_unsupported) {
-        attempt.failure = write_named(image, file_name, &descriptor);
+    std::string failure;
+    {
+        sigxfsz_ignored ignored;
+        failure = replace_in_folder(image, file_name, &descriptor);
     }
-    sigaction(SIGXFSZ, &earlier, nullptr);
     if (kept != nullptr) {
         *kept = descriptor;
     } else if (descriptor >= 0) {
         close(descriptor);
     }
-    return attempt.failure;
+    return failure;
+}
+
+bool write_file_image(int descriptor, const file_image& image) {
+    sigxfsz_ignored ignored;
+    iovec whole = {const_cast<std::uint8_t*>(image.bytes.data()), image.bytes.size()};
+    return write_vectors(descriptor, &whole, 1);
 }

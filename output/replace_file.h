@@ -21,9 +21,17 @@ struct file_image {
     std::size_t held_back_count = 0;
 };
 
-// Writes the image over file_name with the mode that a new file would get.
+// Writes the image over file_name. An existing regular file's permission
+// bits are kept; a new file gets the mode the umask leaves. An existing name
+// that is no regular file (a device, a FIFO, a directory) is never replaced:
+// write_output (output_file.h) writes devices and FIFOs in place instead.
 // Returns the failure for the user ("cannot write NAME: reason", without a
 // trailing newline), empty on success; on failure the temporary is gone and
 // an earlier file_name is left as it was. With kept, the written file stays
 // open there for reading (-1 on failure); without, it is closed.
 std::string replace_file(const file_image& image, const char* file_name, int* kept = nullptr);
+
+// Writes every byte of the image, in one pass, to a descriptor open for
+// writing: a device, a FIFO or standard output, written in place where
+// nothing can be renamed over them. False with errno set when a write fails.
+bool write_file_image(int descriptor, const file_image& image);

@@ -1,0 +1,12 @@
+// The LZW method (method 1) of SCI0 and later resource volumes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "archive/decode.h"
+
+// Unpacks in_size bytes of an LZW stream into out, at most out_size bytes.
+// Never reads past in_size nor writes past out_size; allocates nothing.
+decode_result decode_lzw(const std::uint8_t* in, std::size_t in_size, std::uint8_t* out,
+                         std::size_t out_size);
