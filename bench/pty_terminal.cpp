@@ -7,7 +7,9 @@
 // the end.
 //
 // Usage: pty_terminal kitty|sixel COLUMNS ROWS CELL_WIDTH CELL_HEIGHT PROGRAM ARGS...
-// Prints one line: "CPU_MICROSECONDS BYTES WAKEUPS_PER_SECOND STATUS".
+// Prints one line: "CPU_MICROSECONDS BYTES WAKEUPS_PER_SECOND STATUS". With
+// PTY_TERMINAL_OUTPUT set, everything the program wrote up to the picture's
+// end also goes to the file it names.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -119,10 +121,7 @@ int main(int argc, char** argv) {
             }
             bytes += got;
             last_output = now_us();
-            // Only the start holds questions; the picture is not kept.
-            if (seen.size() < 4096) {
-                seen.append(buffer, static_cast<std::size_t>(got));
-            }
+            seen.append(buffer, static_cast<std::size_t>(got));
             // The questions end with the device attributes request; the
             // answers go back in the order a terminal gives them.
             std::size_t request = seen.find("\x1b[c", answered_up_to);
@@ -157,6 +156,9 @@ int main(int argc, char** argv) {
         }
     }
     long long used = cpu_us(child);
+    if (const char* keep = std::getenv("PTY_TERMINAL_OUTPUT")) {
+        std::ofstream(keep, std::ios::binary) << seen;
+    }
     long long before = switches(child);
     long long idle_start = now_us();
     // Drain whatever comes meanwhile, but count the wake-ups only.
