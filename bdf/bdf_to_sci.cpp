@@ -227,8 +227,8 @@ bdf_to_sci_result convert_bdf_to_sci(const bdf_font& bdf, sci_font* sci) {
     }
     if (!moved.empty()) {
         result.notes.push_back(plural(moved.size(), "glyph", "glyphs") +
-                               " moved right to bring their ink left of the origin into the "
-                               "cell, each cell widened by as much: codes " +
+                               " moved right, each cell widened by as much, to hold ink left "
+                               "of the origin: codes " +
                                describe_codes(moved));
     }
     if (!widened.empty()) {
