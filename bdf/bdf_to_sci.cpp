@@ -233,15 +233,16 @@ bdf_to_sci_result convert_bdf_to_sci(const bdf_font& bdf, sci_font* sci) {
     }
     if (!widened.empty()) {
         result.notes.push_back(plural(widened.size(), "glyph", "glyphs") +
-                               " widened past their advance to hold their ink: codes " +
+                               " widened to hold ink right of the advance: codes " +
                                describe_codes(widened));
     }
     if (!above.empty()) {
-        result.notes.push_back("the line raised by " + std::to_string(line_top - bdf.ascent) +
-                               " pixels above FONT_ASCENT, to " + std::to_string(line_height) +
-                               " in all, for the ink of " +
-                               plural(above.size(), "glyph", "glyphs") + " above it: codes " +
-                               describe_codes(above));
+        std::size_t raised = static_cast<std::size_t>(line_top - bdf.ascent);
+        result.notes.push_back("the line's top raised by " + plural(raised, "pixel", "pixels") +
+                               " above FONT_ASCENT, for the ink of " +
+                               plural(above.size(), "glyph", "glyphs") + " above it (codes " +
+                               describe_codes(above) + "); the line is " +
+                               std::to_string(line_height) + " pixels high");
     }
     result.ok = true;
     return result;
