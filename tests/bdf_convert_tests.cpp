@@ -39,9 +39,9 @@ std::vector<std::string> picture(const sci_font& font, int code) {
     for (int row = 0; row < glyph.height; ++row) {
         std::string line;
         for (int column = 0; column < glyph.width; ++column) {
-            std::size_t at = glyph.rows_at +
-                             static_cast<std::size_t>(row * row_bytes_for_width(glyph.width) +
-                                                      column / 8);
+            std::size_t at =
+                glyph.rows_at +
+                static_cast<std::size_t>(row * row_bytes_for_width(glyph.width) + column / 8);
             line += (font.rows[at] >> (7 - column % 8) & 1) != 0 ? '#' : '.';
         }
         rows.push_back(line);
@@ -71,33 +71,92 @@ struct placement_case {
 
 TEST(bdf_to_sci, ink_goes_where_the_bdf_puts_it_or_is_moved_and_named) {
     const placement_case cases[] = {
-        {"whole cell, as --bdf writes it", 3, 0, {{65, 3, 3, 3, 0, 0, {"A0", "40", "E0"}}}, 65,
-         66, 3, {"#.#", ".#.", "###"}, ""},
+        {"whole cell, as --bdf writes it",
+         3,
+         0,
+         {{65, 3, 3, 3, 0, 0, {"A0", "40", "E0"}}},
+         65,
+         66,
+         3,
+         {"#.#", ".#.", "###"},
+         ""},
         {"trimmed to its ink: the blank rows and columns come back from DWIDTH and the line",
-         4, 1, {{65, 4, 2, 2, 1, 1, {"C0", "40"}}}, 65, 66, 5, {"....", ".##.", "..#."}, ""},
-        {"a space: no bitmap, the cell from the line's top to the origin", 3, 1,
-         {{32, 2, 0, 0, 0, 0, {}}}, 32, 33, 4, {"..", "..", ".."}, ""},
-        {"ink left of the origin: moved right, the cell widened", 2, 0,
-         {{74, 3, 2, 1, -1, 0, {"C0"}}}, 74, 75, 2, {"....", "##.."},
+         4,
+         1,
+         {{65, 4, 2, 2, 1, 1, {"C0", "40"}}},
+         65,
+         66,
+         5,
+         {"....", ".##.", "..#."},
+         ""},
+        {"a space: no bitmap, the cell from the line's top to the origin",
+         3,
+         1,
+         {{32, 2, 0, 0, 0, 0, {}}},
+         32,
+         33,
+         4,
+         {"..", "..", ".."},
+         ""},
+        {"ink left of the origin: moved right, the cell widened",
+         2,
+         0,
+         {{74, 3, 2, 1, -1, 0, {"C0"}}},
+         74,
+         75,
+         2,
+         {"....", "##.."},
          "1 glyph moved right, each cell widened by as much, to hold ink left of the origin: "
          "codes 74"},
-        {"ink right of the advance: the cell widened", 1, 0, {{102, 2, 3, 1, 0, 0, {"A0"}}}, 102,
-         103, 1, {"#.#"}, "1 glyph widened to hold ink right of the advance: codes 102"},
-        {"ink above the line's top: the line raised for every glyph alike", 2, 0,
-         {{65, 1, 1, 1, 0, 0, {"80"}}, {197, 1, 1, 1, 0, 2, {"80"}}}, 65, 198, 3,
-         {".", ".", "#"}, "the line's top raised by 1 pixel above FONT_ASCENT, for the ink of 1 glyph above it "
+        {"ink right of the advance: the cell widened",
+         1,
+         0,
+         {{102, 2, 3, 1, 0, 0, {"A0"}}},
+         102,
+         103,
+         1,
+         {"#.#"},
+         "1 glyph widened to hold ink right of the advance: codes 102"},
+        {"ink above the line's top: the line raised for every glyph alike",
+         2,
+         0,
+         {{65, 1, 1, 1, 0, 0, {"80"}}, {197, 1, 1, 1, 0, 2, {"80"}}},
+         65,
+         198,
+         3,
+         {".", ".", "#"},
+         "the line's top raised by 1 pixel above FONT_ASCENT, for the ink of 1 glyph above it "
          "(codes 197); the line is 3 pixels high"},
-        {"codes over 255 left out, named", 1, 0,
+        {"codes over 255 left out, named",
+         1,
+         0,
          {{65, 1, 1, 1, 0, 0, {"80"}},
           {300, 1, 1, 1, 0, 0, {"80"}},
           {301, 1, 1, 1, 0, 0, {"80"}},
           {8364, 1, 1, 1, 0, 0, {"80"}}},
-         65, 66, 1, {"#"}, "3 glyphs of codes over 255 left out: 300-301, 8364"},
-        {"unencoded glyphs left out, counted", 1, 0,
-         {{65, 1, 1, 1, 0, 0, {"80"}}, {-1, 1, 1, 1, 0, 0, {"80"}}}, 65, 66, 1, {"#"},
+         65,
+         66,
+         1,
+         {"#"},
+         "3 glyphs of codes over 255 left out: 300-301, 8364"},
+        {"unencoded glyphs left out, counted",
+         1,
+         0,
+         {{65, 1, 1, 1, 0, 0, {"80"}}, {-1, 1, 1, 1, 0, 0, {"80"}}},
+         65,
+         66,
+         1,
+         {"#"},
          "1 glyph with no code (ENCODING -1) left out"},
-        {"codes missing below the highest are empty", 1, 0, {{3, 1, 1, 1, 0, 0, {"80"}}}, 1, 4,
-         1, {}, ""},
+        {"codes missing below the highest are empty",
+         1,
+         0,
+         {{3, 1, 1, 1, 0, 0, {"80"}}},
+         1,
+         4,
+         1,
+         {},
+         ""},
     };
     for (const placement_case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -172,8 +231,9 @@ TEST(sci_to_bdf_and_back, every_kind_of_cell_comes_back_byte_for_byte) {
     glyphs[3] = {9, 3, {0xFF, 0x80, 0x01, 0x00, 0xAA, 0x80}};
     glyphs[4] = {3, 12, byte_vector(12, 0xA0)};
     for (int code = 5; code < 256; ++code) {
-        glyphs[code] = {1 + code % 16, 2, byte_vector(2 * ((code % 16) / 8 + 1),
-                                                      static_cast<std::uint8_t>(code & 0x80))};
+        glyphs[code] = {
+            1 + code % 16, 2,
+            byte_vector(2 * ((code % 16) / 8 + 1), static_cast<std::uint8_t>(code & 0x80))};
     }
     byte_vector file = sci_file_of(7, glyphs);
     sci_font font;
@@ -196,12 +256,8 @@ TEST(sci_font_value, reads_fonts_of_1_to_256_characters_and_refuses_others) {
     struct count_case {
         int count;
         sci_read_status status;
-    } cases[] = {{1, sci_read_ok},
-                 {128, sci_read_ok},
-                 {226, sci_read_ok},
-                 {256, sci_read_ok},
-                 {0, sci_read_bad_count},
-                 {257, sci_read_bad_count}};
+    } cases[] = {{1, sci_read_ok},   {128, sci_read_ok},      {226, sci_read_ok},
+                 {256, sci_read_ok}, {0, sci_read_bad_count}, {257, sci_read_bad_count}};
     for (const count_case& test : cases) {
         SCOPED_TRACE(test.count);
         byte_vector file = sci_file_of(11, std::vector<sci_glyph>(test.count, glyph));

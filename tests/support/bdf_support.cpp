@@ -19,8 +19,8 @@ byte_vector sci_file_of(int line_height, const std::vector<sci_glyph>& glyphs) {
 std::string bdf_text_of(int ascent, int descent, const std::vector<bdf_test_glyph>& glyphs) {
     std::string text = "STARTFONT 2.1\nFONT -test-test-Medium-R-Normal--8-80-72-72-P-50-ISO8859-1\n"
                        "SIZE 8 72 72\nFONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 2\n";
-    text += "FONT_ASCENT " + std::to_string(ascent) + "\nFONT_DESCENT " +
-            std::to_string(descent) + "\nENDPROPERTIES\n";
+    text += "FONT_ASCENT " + std::to_string(ascent) + "\nFONT_DESCENT " + std::to_string(descent) +
+            "\nENDPROPERTIES\n";
     text += "CHARS " + std::to_string(glyphs.size()) + "\n";
     for (const bdf_test_glyph& glyph : glyphs) {
         text += "STARTCHAR g" + std::to_string(glyph.code) + "\nENCODING " +
