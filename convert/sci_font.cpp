@@ -262,7 +262,7 @@ sci_read_status read_sci_font(const std::uint8_t* data, std::size_t length, sci_
                              static_cast<std::size_t>(glyph.height);
         font->rows.resize(glyph.rows_at + wanted, 0);
         std::size_t from = position + 2;
-        if (from < bytes.length) {
+        if (wanted > 0 && from < bytes.length) {
             std::size_t held = bytes.length - from;
             std::memcpy(font->rows.data() + glyph.rows_at, bytes.data + from,
                         wanted < held ? wanted : held);

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "fuzz/bdf_checks.h"
 #include "fuzz/fuzz_checks.h"
 #include "support/test_support.h"
 
@@ -25,6 +26,7 @@ const fuzz_target targets[] = {
     {"draw", check_draw_input},
     {"sheet", check_sheet_input},
     {"query", check_query_input},
+    {"bdf", check_bdf_input},
 };
 
 std::vector<fs::path> files_in(const fs::path& dir) {
