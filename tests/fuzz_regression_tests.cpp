@@ -22,11 +22,8 @@ struct fuzz_target {
 };
 
 const fuzz_target targets[] = {
-    {"convert", check_convert_input},
-    {"draw", check_draw_input},
-    {"sheet", check_sheet_input},
-    {"query", check_query_input},
-    {"bdf", check_bdf_input},
+    {"convert", check_convert_input}, {"draw", check_draw_input}, {"sheet", check_sheet_input},
+    {"query", check_query_input},     {"bdf", check_bdf_input},
 };
 
 std::vector<fs::path> files_in(const fs::path& dir) {
