@@ -234,6 +234,9 @@ TEST(driver, runs_each_path_with_its_output_status_and_file) {
             EXPECT_EQ(run.err.back(), '\n');
         } else if (test.expected_status == 0 && test.wfn == wfn_after::written) {
             EXPECT_EQ(run.err, headless_sheet_stderr(test.args[0], read_file(dir / test.args[0])));
+        } else if (test.files.size() == 1 && test.args.size() == 1 &&
+                   test.args[0] == test.files[0].name) {
+            EXPECT_EQ(run.err, other_count_line(test.args[0], test.files[0].bytes));
         } else {
             EXPECT_EQ(run.err, "");
         }
