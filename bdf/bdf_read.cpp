@@ -125,7 +125,7 @@ bool read_values(reader_state& state, const value_spec* specs, int required, int
     return true;
 }
 
-constexpr value_spec side{0, number_limit, "width"};
+constexpr value_spec version_spec{0, number_limit, "value"};
 constexpr value_spec box_specs[] = {{0, bdf_max_bbx_side, "width"},
                                     {0, bdf_max_bbx_side, "height"},
                                     {-number_limit, number_limit, "x offset"},
@@ -236,7 +236,7 @@ bool read_header_line(reader_state& state, header_values& header, bool* done) {
         return read_values(state, box_specs, 4, 0, header.box);
     }
     if (keyword == "CONTENTVERSION") {
-        return read_values(state, &side, 1, 0, values);
+        return read_values(state, &version_spec, 1, 0, values);
     }
     if (keyword == "METRICSSET") {
         constexpr value_spec spec{0, 2, "value"};

@@ -3,6 +3,7 @@
 // failure, and the sheet's word on fonts it cannot show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
