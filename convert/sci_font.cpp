@@ -232,23 +232,23 @@ int held_sci_char_count() {
 }
 
 sci_read_status read_sci_font(const std::uint8_t* data, std::size_t length, sci_font* font) {
-    sci_font_header header{};
-    if (!read_sci_font_header(data, length, &header)) {
-        // Too short for the header: a file with the marker and a count word
-        // but no line height still has its count judged first, as the
-        // sheet's check does.
-        if (length >= 1 && data[0] == sci_marker && length >= sci_count_at + 2) {
-            return sci_read_bad_count;
-        }
+    // Judged as the sheet's check judges: the marker, then the count; a
+    // line height or table cut off reads as 0.
+    if (length < 1 || data[0] != sci_marker) {
         return sci_read_bad_marker;
     }
-    if (header.char_count < 1 || header.char_count > sci_max_char_count) {
+    if (length < sci_count_at + 2) {
+        return sci_read_bad_count;
+    }
+    int count = read_le16(data + sci_count_at);
+    if (count < 1 || count > sci_max_char_count) {
         return sci_read_bad_count;
     }
     // Only as far as any glyph can reach, as the held font is.
     font_bytes bytes{data, length < sci_reachable_bytes ? length : sci_reachable_bytes};
-    font->char_count = header.char_count;
-    font->line_height = header.line_height;
+    font->char_count = count;
+    font->line_height = byte_at(bytes, sci_line_height_at) | byte_at(bytes, sci_line_height_at + 1)
+                                                                 << 8;
     font->past_end = 0;
     font->rows.clear();
     for (int code = 0; code < font->char_count; ++code) {

@@ -113,11 +113,12 @@ struct sci_font {
 
 enum sci_read_status {
     sci_read_ok,
-    sci_read_bad_marker, // too short for the header, or no 0x87 first
-    sci_read_bad_count,  // a character count of 0 or over 256
+    sci_read_bad_marker, // empty, or no 0x87 first
+    sci_read_bad_count,  // no character count, or one of 0 or over 256
 };
 
 // Reads the font in the bytes (0x87 0x00, then the resource) into font, the
-// same way the sheet's reader reads it: offsets followed as they are, bytes
-// past the end read as 0 and counted in past_end.
+// same way the sheet's reader reads it: the marker and the count tested,
+// offsets followed as they are, bytes past the end read as 0 and the glyphs
+// they cut counted in past_end.
 sci_read_status read_sci_font(const std::uint8_t* bytes, std::size_t length, sci_font* font);

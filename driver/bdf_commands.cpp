@@ -15,6 +15,7 @@
 #include "bdf/bdf_read.h"
 #include "bdf/bdf_to_sci.h"
 #include "bdf/bdf_write.h"
+#include "convert/le16.h"
 #include "convert/replace_file.h"
 #include "convert/sci_font.h"
 #include "convert/sci_font_write.h"
@@ -85,13 +86,13 @@ int export_bdf_font(const std::uint8_t* bytes, std::size_t length, const char* f
     case sci_read_bad_marker:
         report(std::string(font_name) + ": not a valid SCI font");
         return exit_failed;
-    case sci_read_bad_count: {
-        sci_font_header header{};
-        read_sci_font_header(bytes, length, &header);
-        report(std::string(font_name) + ": a font of " + std::to_string(header.char_count) +
-               " characters; an SCI font has 1 to 256");
+    case sci_read_bad_count:
+        // The count word lies at 4, as the reader found it.
+        report(std::string(font_name) +
+               (length >= 6 ? ": a font of " + std::to_string(read_le16(bytes + 4)) +
+                                  " characters; an SCI font has 1 to 256"
+                            : ": too short to hold its character count"));
         return exit_failed;
-    }
     }
     if (font.past_end > 0) {
         report(std::string("warning: ") + font_name + ": " + std::to_string(font.past_end) +

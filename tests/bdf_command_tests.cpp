@@ -276,7 +276,11 @@ TEST(bdf_commands, a_font_that_does_not_open_or_is_none_writes_no_bdf) {
     program_result none = run_glymmer_binary(dir.path(), {"--bdf", "out.bdf", "text.txt"});
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.err, "glymmer: text.txt: not a valid SCI font\n");
-    EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"text.txt"});
+    write_file(dir / "cut.fon", byte_vector{0x87, 0x00, 0x00, 0x00, 0x80});
+    program_result cut = run_glymmer_binary(dir.path(), {"--bdf", "out.bdf", "cut.fon"});
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(cut.err, "glymmer: cut.fon: too short to hold its character count\n");
+    EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"cut.fon", "text.txt"}));
 }
 
 } // namespace
