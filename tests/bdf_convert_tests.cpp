@@ -285,14 +285,19 @@ TEST(sci_font_value, reads_fonts_of_1_to_256_characters_and_refuses_others) {
 // bytes are gone counted, their missing bytes 0.
 TEST(sci_font_value, counts_glyphs_past_the_end_as_the_sheet_does) {
     byte_vector file = sci_file_of(8, std::vector<sci_glyph>(128, sci_glyph{8, 2, {0xFF, 0xFF}}));
-    file.resize(file.size() - 5); // the last glyph loses one row, the one before a byte
+    file.resize(file.size() - 5); // code 127 loses all four bytes, code 126 its last row
     sci_font font;
     ASSERT_EQ(read_sci_font(file.data(), file.size(), &font), sci_read_ok);
     EXPECT_EQ(font.past_end, 2);
     ASSERT_EQ(check_sci_bytes(file.data(), file.size()), sci_font_ok);
     EXPECT_EQ(count_glyphs_past_end(), 2);
-    const sci_font_glyph& last = font.glyphs[127];
-    EXPECT_EQ(font.rows[last.rows_at + 1], 0);
+    EXPECT_EQ(font.glyphs[127].width, 0);
+    EXPECT_EQ(font.glyphs[127].height, 0);
+    const sci_font_glyph& cut = font.glyphs[126];
+    ASSERT_EQ(cut.height, 2);
+    EXPECT_EQ(byte_vector(font.rows.begin() + static_cast<long>(cut.rows_at),
+                          font.rows.begin() + static_cast<long>(cut.rows_at) + 2),
+              (byte_vector{0xFF, 0x00}));
     close_sci_font();
 }
 
