@@ -13,6 +13,7 @@
 
 #include "convert/sci_font.h"
 #include "convert/wgt_font.h"
+#include "driver/bdf_commands.h"
 #include "driver/extract_font.h"
 #include "driver/game_font.h"
 #include "driver/list_fonts.h"
@@ -49,9 +50,20 @@ void print_check_failure(sci_check_result result, const char* path) {
     case sci_font_bad_marker:
         std::fprintf(messages, "Not a valid SCI font\n");
         break;
-    case sci_font_bad_count:
+    case sci_font_bad_count: {
         std::fprintf(messages, "Wrong font type (only 128-char fonts supported)\n");
+        // A font the sheet cannot show may still be one the other actions
+        // take; the user should not think it unreadable.
+        int count = held_sci_char_count();
+        if (count >= 1 && count <= sci_max_char_count) {
+            std::fflush(messages);
+            std::fprintf(stderr,
+                         "glymmer: %s has %d characters; --bdf, --extract and --list take "
+                         "fonts of 1 to 256\n",
+                         path, count);
+        }
         break;
+    }
     case sci_font_ok:
         break;
     }
@@ -94,9 +106,9 @@ int run_command(const command_line& command) {
     case action_extract:
         return extract_font(command.action_value, command.operand);
     case action_bdf:
-        return report_unbuilt("--bdf");
+        return run_export_bdf(command.operand, command.action_value);
     case action_from_bdf:
-        return report_unbuilt("--from-bdf");
+        return run_import_bdf(command.action_value, command.operand);
     }
     return show_font(command);
 }

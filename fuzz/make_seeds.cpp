@@ -6,10 +6,12 @@
 //
 //   make_seeds OUT_DIR [FONT_DIR...]
 //
-// OUT_DIR gets convert/, draw/, sheet/, query/, and for the archive
-// targets archive_map/ (maps of each layout), lzw/ and huffman/ (streams
-// packed by the test encoders) and game/ (a map and its volume). Nothing here is kept in the source
-// tree: the fonts beside the project are read where they lie.
+// OUT_DIR gets convert/, draw/, sheet/, query/; for the archive targets
+// archive_map/ (maps of each layout), lzw/ and huffman/ (streams packed by the
+// test encoders) and game/ (a map and its volume); and bdf/, with each font
+// that reads as one of 1 to 256 characters written as BDF, and small BDF fonts
+// at the edges of what SCI can hold. Nothing here is kept in the source tree:
+// the fonts beside the project are read where they lie.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "bdf/bdf_write.h"
+#include "convert/sci_font.h"
 #include "fuzz/archive_checks.h"
 #include "fuzz/fuzz_checks.h"
 
@@ -321,6 +325,38 @@ bool write_seed(const fs::path& path, const bytes& data) {
     return bool(out);
 }
 
+// BDF fonts that SCI cannot hold as they are: ink left of the origin and
+// above the line, codes past 255 and none, a glyph trimmed to its ink as
+// editors save it, blank lines and comments where they may be.
+std::vector<std::pair<std::string, std::string>> edge_bdf_fonts() {
+    const std::string header = "STARTFONT 2.1\nCOMMENT seed\nFONT -seed-seed-Medium-R-Normal--8-80-"
+                               "72-72-P-50-ISO8859-1\nSIZE 8 72 72\nFONTBOUNDINGBOX 8 8 -1 -2\n\n"
+                               "STARTPROPERTIES 3\nFONT_ASCENT 6\nCOMMENT inside\nFONT_DESCENT 2\n"
+                               "COPYRIGHT \"a \"\"quoted\"\" word\"\nENDPROPERTIES\n";
+    const std::string glyphs =
+        "STARTCHAR left\nENCODING 74\nSWIDTH 500 0\nDWIDTH 4 0\nBBX 4 3 -1 -2\nBITMAP\n"
+        "30\n90\n60\nENDCHAR\n"
+        "STARTCHAR above\nENCODING 197\nDWIDTH 5 0\nBBX 5 9 0 0\nBITMAP\n"
+        "20\n50\n20\n50\n88\nF8\n88\n88\n00\nENDCHAR\n"
+        "STARTCHAR trimmed\nENCODING 65\nDWIDTH 6 0\nBBX 3 2 1 3\nBITMAP\nE0\na0\nENDCHAR\n"
+        "STARTCHAR space\nENCODING 32\nDWIDTH 3 0\nBBX 0 0 0 0\nBITMAP\nENDCHAR\n"
+        "STARTCHAR euro\nENCODING 8364\nDWIDTH 5 0\nBBX 1 1 0 0\nBITMAP\n80\nENDCHAR\n"
+        "STARTCHAR nocode\nENCODING -1 300\nDWIDTH 5 0\nBBX 1 1 0 0\nBITMAP\n80\nENDCHAR\n"
+        "STARTCHAR wide\nENCODING 255\nDWIDTH 2 0\nBBX 12 1 0 0\nBITMAP\nFFF0\nENDCHAR\n";
+    return {{"edges.bdf", header + "CHARS 7\n" + glyphs + "ENDFONT\n"},
+            {"one.bdf", header + "CHARS 1\n" + glyphs.substr(0, glyphs.find("STARTCHAR above")) +
+                            "ENDFONT\n"}};
+}
+
+// The font in SCI bytes as --bdf writes it, or nothing when it is none.
+std::string bdf_of(const bytes& font, const std::string& name) {
+    sci_font read;
+    if (read_sci_font(font.data(), font.size(), &read) != sci_read_ok) {
+        return {};
+    }
+    return write_bdf_font(read, name.c_str());
+}
+
 bytes read_font(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -335,7 +371,7 @@ int main(int argc, char** argv) {
     }
     fs::path out = argv[1];
     for (const char* target :
-         {"convert", "draw", "sheet", "query", "archive_map", "lzw", "huffman", "game"}) {
+         {"convert", "draw", "sheet", "query", "archive_map", "lzw", "huffman", "game", "bdf"}) {
         fs::create_directories(out / target);
     }
 
@@ -370,6 +406,15 @@ int main(int argc, char** argv) {
             seed.insert(seed.end(), image.begin(), image.end());
             ok = write_seed(out / "draw" / (name + "_" + std::to_string(c)), seed) && ok;
         }
+    }
+    for (const auto& [name, font] : fonts) {
+        std::string text = bdf_of(font, name);
+        if (!text.empty()) {
+            ok = write_seed(out / "bdf" / (name + ".bdf"), bytes(text.begin(), text.end())) && ok;
+        }
+    }
+    for (const auto& [name, text] : edge_bdf_fonts()) {
+        ok = write_seed(out / "bdf" / name, bytes(text.begin(), text.end())) && ok;
     }
     for (const auto& [name, seed] : terminal_answer_seeds()) {
         ok = write_seed(out / "query" / name, bytes(seed.begin(), seed.end())) && ok;

@@ -239,6 +239,9 @@ TEST(driver, runs_each_path_with_its_output_status_and_file) {
         } else if (test.expected_out.find("not found") != std::string::npos) {
             // Scripts see why, on standard error.
             EXPECT_EQ(run.err, "glymmer: " + test.args[0] + ": " + std::strerror(ENOENT) + "\n");
+        } else if (test.files.size() == 1 && test.args.size() == 1 &&
+                   test.args[0] == test.files[0].name) {
+            EXPECT_EQ(run.err, other_count_line(test.args[0], test.files[0].bytes));
         } else {
             EXPECT_EQ(run.err, "");
         }

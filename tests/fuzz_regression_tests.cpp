@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "fuzz/archive_checks.h"
+#include "fuzz/bdf_checks.h"
 #include "fuzz/fuzz_checks.h"
 #include "support/test_support.h"
 
@@ -30,6 +31,7 @@ const fuzz_target targets[] = {
     {"lzw", check_lzw_input},
     {"huffman", check_huffman_input},
     {"game", static_cast<check_function>(check_game_input)},
+    {"bdf", check_bdf_input},
 };
 
 std::vector<fs::path> files_in(const fs::path& dir) {
