@@ -8,6 +8,7 @@
 #include <string>
 
 #include "archive/dcl.h"
+#include "fuzz/dcl_checks.h"
 #include "support/dcl_encoder.h"
 #include "support/test_support.h"
 
@@ -365,6 +366,27 @@ TEST(decode_dcl, never_makes_more_than_out_size) {
             EXPECT_EQ(got.bytes, expected);
             EXPECT_TRUE(got.guard_intact);
         }
+    }
+}
+
+// The fuzz target's check on inputs of every kind it takes, so that each test
+// run holds it even where no fuzzer runs.
+TEST(decode_dcl, passes_the_fuzz_check_on_sample_inputs) {
+    std::mt19937 random(99);
+    std::vector<byte_vector> inputs = {{}, {0}, {1, 4}, {0, 6, 0xFF, 0xFF, 0xFF}};
+    for (int shape = 0; shape < 4; ++shape) {
+        byte_vector data = sample_data(shape, 3000, random);
+        inputs.push_back(data);
+        inputs.push_back(encode_dcl(shape & 1, 4 + shape % 3, data.data(), data.size()));
+        byte_vector damaged = inputs.back();
+        for (std::size_t at = 2; at < damaged.size(); at += 97) {
+            damaged[at] = static_cast<std::uint8_t>(damaged[at] ^ (1u << (at % 8)));
+        }
+        inputs.push_back(damaged);
+    }
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        SCOPED_TRACE("input " + std::to_string(i));
+        EXPECT_EQ(check_dcl_input(inputs[i].data(), inputs[i].size()), "");
     }
 }
 

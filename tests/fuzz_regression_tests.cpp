@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "fuzz/dcl_checks.h"
 #include "fuzz/fuzz_checks.h"
 #include "support/test_support.h"
 
@@ -21,10 +22,8 @@ struct fuzz_target {
 };
 
 const fuzz_target targets[] = {
-    {"convert", check_convert_input},
-    {"draw", check_draw_input},
-    {"sheet", check_sheet_input},
-    {"query", check_query_input},
+    {"convert", check_convert_input}, {"draw", check_draw_input}, {"sheet", check_sheet_input},
+    {"query", check_query_input},     {"dcl", check_dcl_input},
 };
 
 std::vector<fs::path> files_in(const fs::path& dir) {
