@@ -3,9 +3,13 @@
 #include "driver/glymmer.h"
 
 #include <cstdio>
+#include <string>
 
 #include "convert/sci_font.h"
 #include "convert/wgt_font.h"
+#include "driver/extract_font.h"
+#include "driver/game_font.h"
+#include "driver/list_fonts.h"
 #include "driver/options.h"
 #include "sheet/font_sheet.h"
 #include "textgfx/display.h"
@@ -20,6 +24,8 @@ namespace {
 constexpr int exit_ok = 0;
 constexpr int exit_failed = 1;
 constexpr int exit_no_argument = 2;
+
+int show_font(char* path, const char* png_file);
 
 void print_check_failure(sci_check_result result, const char* path) {
     switch (result) {
@@ -43,11 +49,45 @@ void print_usage() {
 }
 
 void print_options() {
-    std::printf("\nOptions, before the font:\n");
-    std::printf("  -h, --help              print this help and exit\n");
-    std::printf("  --version               print the version and exit\n");
-    std::printf(
-        "  --png FILE, --png=FILE  write the sheet to FILE as a PNG instead of showing it\n");
+    std::fputs(option_help_text(), stdout);
+}
+
+// A command line that cannot be carried out: what is wrong, and where to
+// look, where scripts look for errors.
+int report_bad_command_line(const std::string& problem) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "glymmer: %s\nTry 'glymmer --help' for more information.\n",
+                 problem.c_str());
+    return exit_no_argument;
+}
+
+// An action whose code is not in this build.
+int report_unbuilt(const char* what) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "glymmer: %s is not available yet\n", what);
+    return exit_failed;
+}
+
+int run_command(const command_line& command) {
+    if (command.wfn_file != nullptr) {
+        return report_unbuilt("--wfn");
+    }
+    if (command.screen != nullptr) {
+        return report_unbuilt("--screen");
+    }
+    switch (command.action) {
+    case action_sheet:
+        break;
+    case action_list:
+        return list_fonts(command.action_value);
+    case action_extract:
+        return extract_font(command.action_value, command.operand);
+    case action_bdf:
+        return report_unbuilt("--bdf");
+    case action_from_bdf:
+        return report_unbuilt("--from-bdf");
+    }
+    return show_font(command.operand, command.png_file);
 }
 
 // A font whose glyphs point past its end still converts, the missing bytes
@@ -61,9 +101,32 @@ void warn_of_glyphs_past_end(const char* path) {
     }
 }
 
+// The check of the file the path names, or where it names none, of the
+// game's font it may name; from there a game's font runs as a file does.
+// Returns false when the game is damaged, its one message printed.
+bool check_font(const char* path, sci_check_result* result) {
+    *result = check_sci_font(path);
+    if (*result != sci_font_missing) {
+        return true;
+    }
+    font_lookup game = look_up_game_font(path);
+    if (game.status == font_lookup_failed) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "glymmer: %s\n", game.problem.c_str());
+        return false;
+    }
+    if (game.status == font_lookup_found) {
+        *result = check_sci_bytes(game.bytes.data(), game.bytes.size());
+    }
+    return true;
+}
+
 // The three phases: the check, the conversion, the sheet.
 int show_font(char* path, const char* png_file) {
-    sci_check_result result = check_sci_font(path);
+    sci_check_result result = sci_font_missing;
+    if (!check_font(path, &result)) {
+        return exit_failed;
+    }
     if (result != sci_font_ok) {
         print_check_failure(result, path);
         return exit_failed;
@@ -102,7 +165,10 @@ int run_glymmer(int argc, char** argv) {
         return exit_ok;
     }
 
-    std::printf("GLYMMER: Display a SCI font, by the GLYMMER authors\n");
+    // A listing is read by scripts: its first line is its header.
+    if (command.kind != command_run || command.action != action_list) {
+        std::printf("GLYMMER: Display a SCI font, by the GLYMMER authors\n");
+    }
     switch (command.kind) {
     case command_usage_missing:
         print_usage();
@@ -114,9 +180,11 @@ int run_glymmer(int argc, char** argv) {
         print_usage();
         print_options();
         return exit_ok;
+    case command_bad:
+        return report_bad_command_line(command.problem);
     case command_version:
-    case command_show_font:
+    case command_run:
         break;
     }
-    return show_font(command.font, command.png_file);
+    return run_command(command);
 }

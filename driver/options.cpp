@@ -1,59 +1,228 @@
-// The command line. Anything that is not one of the options, spelled exactly,
-// keeps its old meaning: a second character "?" asks for the usage, anything
-// else is the font's path, so a font named "-h.fnt" still opens.
+// The command line, read as GNU tools read theirs: options may come before
+// or after the operand, "--" ends them, an option with a value takes it as the
+// next argument or after "=", and an argument that starts with "-" and is no
+// option is refused rather than taken for a font. A second character "?"
+// still asks for the usage, so "/?" and "-?" keep their old meaning.
 #include "driver/options.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr char png_option[] = "--png";
-constexpr char png_option_joined[] = "--png=";
+enum option_id {
+    option_help,
+    option_version,
+    option_png,
+    option_wfn,
+    option_screen,
+    option_list,
+    option_extract,
+    option_bdf,
+    option_from_bdf,
+};
 
-bool is(const char* argument, const char* option) {
-    return std::strcmp(argument, option) == 0;
+struct option_spec {
+    const char* name;
+    const char* short_name; // null where there is none
+    bool takes_value;
+    option_id id;
+};
+
+// Every option, in the order --help lists them.
+constexpr option_spec option_table[] = {
+    {"--help", "-h", false, option_help},           {"--version", nullptr, false, option_version},
+    {"--png", nullptr, true, option_png},           {"--wfn", nullptr, true, option_wfn},
+    {"--screen", nullptr, true, option_screen},     {"--list", nullptr, true, option_list},
+    {"--extract", nullptr, true, option_extract},   {"--bdf", nullptr, true, option_bdf},
+    {"--from-bdf", nullptr, true, option_from_bdf},
+};
+
+constexpr char help_text[] =
+    "\nOptions, before or after the font:\n"
+    "  -h, --help          print this help and exit\n"
+    "  --version           print the version and exit\n"
+    "  --png FILE          write the sheet to FILE as a PNG instead of showing it\n"
+    "  --wfn FILE          write the converted font to FILE instead of temp.wfn\n"
+    "  --screen NAME       show the sheet on NAME: window, terminal or headless\n"
+    "  --list DIR          list the fonts of the game in DIR\n"
+    "  --extract FILE      write FONT to FILE as an extraction tool saves it\n"
+    "  --bdf FILE          write FONT to FILE as a BDF font\n"
+    "  --from-bdf BDF      write the BDF font BDF to the operand FILE as an SCI font\n"
+    "  --                  end the options; what follows is the font\n"
+    "An option's value may also follow it after '=', as in --png=FILE.\n";
+
+bool is(const char* argument, const char* text) {
+    return std::strcmp(argument, text) == 0;
 }
 
-// --png and --png= both need a file name that is not empty, and a font after
-// it; without them the run is as one without any argument.
-command_line read_png_option(int argc, char** argv) {
-    command_line missing = {command_usage_missing, nullptr, nullptr};
-    const char* file = nullptr;
-    int font_at = 0;
-    if (is(argv[1], png_option)) {
-        file = argc > 2 ? argv[2] : nullptr;
-        font_at = 3;
-    } else {
-        file = argv[1] + std::strlen(png_option_joined);
-        font_at = 2;
+// The option that the argument spells, exactly or (for one with a value) as
+// "--name=value"; null when it is none. joined_value is set for the latter.
+const option_spec* find_option(const char* argument, const char** joined_value) {
+    *joined_value = nullptr;
+    for (const option_spec& option : option_table) {
+        if (is(argument, option.name) ||
+            (option.short_name != nullptr && is(argument, option.short_name))) {
+            return &option;
+        }
+        std::size_t length = std::strlen(option.name);
+        if (option.takes_value && std::strncmp(argument, option.name, length) == 0 &&
+            argument[length] == '=') {
+            *joined_value = argument + length + 1;
+            return &option;
+        }
     }
-    if (file == nullptr || file[0] == '\0' || argc <= font_at) {
-        return missing;
+    return nullptr;
+}
+
+// The field of an option with a value, and for an action the action it
+// names.
+const char** value_field(command_line& command, option_id id, run_action* action) {
+    *action = action_sheet;
+    switch (id) {
+    case option_png:
+        return &command.png_file;
+    case option_wfn:
+        return &command.wfn_file;
+    case option_screen:
+        return &command.screen;
+    case option_list:
+        *action = action_list;
+        return &command.action_value;
+    case option_extract:
+        *action = action_extract;
+        return &command.action_value;
+    case option_bdf:
+        *action = action_bdf;
+        return &command.action_value;
+    case option_from_bdf:
+        *action = action_from_bdf;
+        return &command.action_value;
+    case option_help:
+    case option_version:
+        break;
     }
-    return {command_show_font, argv[font_at], file};
+    return nullptr;
+}
+
+command_line refused(std::string problem) {
+    command_line command;
+    command.kind = command_bad;
+    command.problem = std::move(problem);
+    return command;
+}
+
+// The option that set the action, for messages.
+const char* action_option_name(run_action action) {
+    switch (action) {
+    case action_list:
+        return "--list";
+    case action_extract:
+        return "--extract";
+    case action_bdf:
+        return "--bdf";
+    case action_from_bdf:
+        return "--from-bdf";
+    case action_sheet:
+        break;
+    }
+    return "";
+}
+
+// The tests that need the whole command line: options that clash, a screen
+// that does not exist, a missing operand.
+command_line finish(command_line command) {
+    if (command.screen != nullptr && !is(command.screen, "window") &&
+        !is(command.screen, "terminal") && !is(command.screen, "headless")) {
+        return refused(std::string("--screen takes window, terminal or headless, not '") +
+                       command.screen + "'");
+    }
+    if (command.png_file != nullptr && command.screen != nullptr) {
+        return refused("--png and --screen cannot be used together");
+    }
+    if (command.action != action_sheet) {
+        const char* sheet_only = command.png_file != nullptr   ? "--png"
+                                 : command.screen != nullptr   ? "--screen"
+                                 : command.wfn_file != nullptr ? "--wfn"
+                                                               : nullptr;
+        if (sheet_only != nullptr) {
+            return refused(std::string(sheet_only) + " is for the sheet; it cannot be used with " +
+                           action_option_name(command.action));
+        }
+    }
+    if (command.action == action_list) {
+        if (command.operand != nullptr) {
+            return refused(std::string("--list takes the game's folder as its value, not '") +
+                           command.operand + "'");
+        }
+    } else if (command.operand == nullptr) {
+        command.kind = command_usage_missing;
+        return command;
+    }
+    command.kind = command_run;
+    return command;
 }
 
 } // namespace
 
 command_line read_command_line(int argc, char** argv) {
-    if (argc < 2) {
-        return {command_usage_missing, nullptr, nullptr};
+    command_line command;
+    bool options_ended = false;
+    for (int at = 1; at < argc; ++at) {
+        char* argument = argv[at];
+        if (!options_ended && is(argument, "--")) {
+            options_ended = true;
+            continue;
+        }
+        // Only the second character is tested, so "/?", "-?" and "a?" all ask
+        // for the usage text while a lone "?" is a file name. Past the first
+        // operand only an option-like "-?" asks: later operands are ignored.
+        bool option_like = argument[0] == '-';
+        if (!options_ended && argument[0] != '\0' && argument[1] == '?' &&
+            (option_like || command.operand == nullptr)) {
+            command.kind = command_usage;
+            return command;
+        }
+        if (options_ended || argument[0] != '-' || argument[1] == '\0') {
+            if (command.operand == nullptr) {
+                command.operand = argument;
+            }
+            continue;
+        }
+        const char* value = nullptr;
+        const option_spec* option = find_option(argument, &value);
+        if (option == nullptr) {
+            return refused(std::string("unknown option '") + argument + "'");
+        }
+        if (option->id == option_help || option->id == option_version) {
+            command.kind = option->id == option_help ? command_help : command_version;
+            return command;
+        }
+        if (value == nullptr && at + 1 < argc) {
+            value = argv[++at];
+        }
+        // A value that is missing or empty leaves the run without what it
+        // needs, as a run without a font is.
+        if (value == nullptr || value[0] == '\0') {
+            command.kind = command_usage_missing;
+            return command;
+        }
+        run_action action = action_sheet;
+        const char** field = value_field(command, option->id, &action);
+        if (*field != nullptr) {
+            if (action != action_sheet && command.action != action) {
+                return refused(std::string(action_option_name(command.action)) + " and " +
+                               option->name + " cannot be used together");
+            }
+            return refused(std::string(option->name) + " is given twice");
+        }
+        *field = value;
+        if (action != action_sheet) {
+            command.action = action;
+        }
     }
-    const char* first = argv[1];
-    if (is(first, "-h") || is(first, "--help")) {
-        return {command_help, nullptr, nullptr};
-    }
-    if (is(first, "--version")) {
-        return {command_version, nullptr, nullptr};
-    }
-    if (is(first, png_option) ||
-        std::strncmp(first, png_option_joined, std::strlen(png_option_joined)) == 0) {
-        return read_png_option(argc, argv);
-    }
-    // Only the second character is tested, so "/?", "-?" and "a?" all ask for
-    // the usage text while a lone "?" is a file name.
-    if (first[0] != '\0' && first[1] == '?') {
-        return {command_usage, nullptr, nullptr};
-    }
-    return {command_show_font, argv[1], nullptr};
+    return finish(command);
+}
+
+const char* option_help_text() {
+    return help_text;
 }

@@ -7,7 +7,9 @@
 //
 //   make_seeds OUT_DIR [FONT_DIR...]
 //
-// OUT_DIR gets convert/, draw/, sheet/, query/ and dcl/. Nothing here is kept in the source
+// OUT_DIR gets convert/, draw/, sheet/, query/, for the archive targets
+// archive_map/ (maps of each layout), lzw/ and huffman/ (streams packed by the
+// test encoders), and dcl/. Nothing here is kept in the source
 // tree: the fonts beside the project are read where they lie.
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/archive_checks.h"
 #include "fuzz/fuzz_checks.h"
 #include "support/dcl_encoder.h"
 
@@ -229,6 +232,75 @@ std::vector<std::pair<std::string, std::string>> terminal_answer_seeds() {
     return seeds;
 }
 
+// Texts for the decoders, each behind its output size: short, repetitive
+// enough for long strings and 12-bit codes, and every byte value.
+std::vector<std::pair<std::string, bytes>> plain_texts() {
+    std::vector<std::pair<std::string, bytes>> texts;
+    std::string words = "abracadabra abracadabra, the cat sat on the mat; ";
+    texts.emplace_back("words", bytes(words.begin(), words.end()));
+    bytes repeats;
+    for (int i = 0; i < 6000; ++i) {
+        repeats.push_back(static_cast<std::uint8_t>((i * i / 7) % 23 + 'a'));
+    }
+    texts.emplace_back("repeats", repeats);
+    bytes all;
+    for (int i = 0; i < 512; ++i) {
+        all.push_back(static_cast<std::uint8_t>(i * 37));
+    }
+    texts.emplace_back("every_byte", all);
+    texts.emplace_back("one_byte", bytes{0x41});
+    texts.emplace_back("empty", bytes{});
+    return texts;
+}
+
+bytes with_size(std::size_t out_size, const bytes& stream) {
+    bytes seed = {static_cast<std::uint8_t>(out_size & 0xFF),
+                  static_cast<std::uint8_t>(out_size >> 8)};
+    seed.insert(seed.end(), stream.begin(), stream.end());
+    return seed;
+}
+
+// Streams packed by the test encoders, with their right size, one byte short
+// and one over; and maps of each layout, whole and cut.
+std::vector<std::pair<std::string, bytes>> archive_seeds() {
+    std::vector<std::pair<std::string, bytes>> seeds;
+    for (const auto& [name, text] : plain_texts()) {
+        const std::pair<const char*, bytes> streams[] = {
+            {"lzw", encode_lzw_for_test(text.data(), text.size(), false)},
+            {"lzw", encode_lzw_for_test(text.data(), text.size(), true)},
+            {"huffman", encode_huffman_for_test(text.data(), text.size())},
+        };
+        int kind = 0;
+        for (const auto& [target, stream] : streams) {
+            std::string base = std::string(target) + "/" + name + "_" + std::to_string(kind++);
+            seeds.emplace_back(base, with_size(text.size(), stream));
+            seeds.emplace_back(base + "_over", with_size(text.size() + 1, stream));
+            if (!text.empty()) {
+                seeds.emplace_back(base + "_short", with_size(text.size() - 1, stream));
+            }
+        }
+    }
+    const std::vector<map_entry> entries = {
+        {7, 0, 1, 0}, {7, 1, 1, 0x400}, {0, 5, 1, 0x1000}, {1, 600, 2, 0x2FFFE}, {3, 999, 1, 8},
+    };
+    const std::pair<const char*, map_layout> layouts[] = {
+        {"sci0", map_sci0}, {"sci01", map_sci01}, {"sci10", map_sci10}, {"sci11", map_sci11}};
+    for (const auto& [name, layout] : layouts) {
+        bytes map = write_map_for_test(layout, entries);
+        seeds.emplace_back(std::string("archive_map/") + name, map);
+        seeds.emplace_back(std::string("archive_map/") + name + "_cut",
+                           bytes(map.begin(), map.begin() + static_cast<long>(map.size() - 4)));
+    }
+    // Padding inside an SCI0 map, and an entry twice.
+    bytes padded = write_map_for_test(map_sci0, entries);
+    padded.insert(padded.begin() + 12, {0xFF, 0xFF, 1, 2, 3, 4});
+    seeds.emplace_back("archive_map/sci0_padding", padded);
+    std::vector<map_entry> twice = entries;
+    twice.push_back(entries[1]);
+    seeds.emplace_back("archive_map/sci0_twice", write_map_for_test(map_sci0, twice));
+    return seeds;
+}
+
 bool write_seed(const fs::path& path, const bytes& data) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data.data()),
@@ -249,7 +321,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     fs::path out = argv[1];
-    for (const char* target : {"convert", "draw", "sheet", "query", "dcl"}) {
+    for (const char* target :
+         {"convert", "draw", "sheet", "query", "archive_map", "lzw", "huffman", "dcl"}) {
         fs::create_directories(out / target);
     }
 
@@ -306,6 +379,9 @@ int main(int argc, char** argv) {
     }
     for (const auto& [name, seed] : terminal_answer_seeds()) {
         ok = write_seed(out / "query" / name, bytes(seed.begin(), seed.end())) && ok;
+    }
+    for (const auto& [name, seed] : archive_seeds()) {
+        ok = write_seed(out / name, seed) && ok;
     }
     if (!ok) {
         std::fprintf(stderr, "make_seeds: cannot write into %s\n", out.c_str());

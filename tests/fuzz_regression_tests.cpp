@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "fuzz/archive_checks.h"
 #include "fuzz/dcl_checks.h"
 #include "fuzz/fuzz_checks.h"
 #include "support/test_support.h"
@@ -22,8 +23,14 @@ struct fuzz_target {
 };
 
 const fuzz_target targets[] = {
-    {"convert", check_convert_input}, {"draw", check_draw_input}, {"sheet", check_sheet_input},
-    {"query", check_query_input},     {"dcl", check_dcl_input},
+    {"convert", check_convert_input},
+    {"draw", check_draw_input},
+    {"sheet", check_sheet_input},
+    {"query", check_query_input},
+    {"archive_map", check_archive_map_input},
+    {"lzw", check_lzw_input},
+    {"huffman", check_huffman_input},
+    {"dcl", check_dcl_input},
 };
 
 std::vector<fs::path> files_in(const fs::path& dir) {

@@ -23,16 +23,25 @@ namespace {
 const std::string usage_text = "\nUsage: GLYMMER font.xxx\n"
                                "\nWhere FONT.XXX is a file extracted by a SCI Decoder.\n";
 const std::string options_text =
-    "\nOptions, before the font:\n"
-    "  -h, --help              print this help and exit\n"
-    "  --version               print the version and exit\n"
-    "  --png FILE, --png=FILE  write the sheet to FILE as a PNG instead of showing it\n";
+    "\nOptions, before or after the font:\n"
+    "  -h, --help          print this help and exit\n"
+    "  --version           print the version and exit\n"
+    "  --png FILE          write the sheet to FILE as a PNG instead of showing it\n"
+    "  --wfn FILE          write the converted font to FILE instead of temp.wfn\n"
+    "  --screen NAME       show the sheet on NAME: window, terminal or headless\n"
+    "  --list DIR          list the fonts of the game in DIR\n"
+    "  --extract FILE      write FONT to FILE as an extraction tool saves it\n"
+    "  --bdf FILE          write FONT to FILE as a BDF font\n"
+    "  --from-bdf BDF      write the BDF font BDF to the operand FILE as an SCI font\n"
+    "  --                  end the options; what follows is the font\n"
+    "An option's value may also follow it after '=', as in --png=FILE.\n";
 const std::string help_out = glymmer_banner + usage_text + options_text;
 const std::string usage_out = glymmer_banner + usage_text;
 const std::string version_out = std::string("glymmer ") + GLYMMER_VERSION + "\n";
 
-std::string not_found(const std::string& path) {
-    return glymmer_banner + ("input file '" + path + "' not found\n");
+// What a command line that cannot be carried out gives on stderr.
+std::string refusal(const std::string& problem) {
+    return "glymmer: " + problem + "\nTry 'glymmer --help' for more information.\n";
 }
 
 // What an earlier run left in the PNG's place.
@@ -112,35 +121,88 @@ byte_vector headless_frame(const byte_vector& font) {
 
 } // namespace
 
-// Runs that end before the conversion, and spellings near the options that
-// are font paths as before.
+// Runs that end before the conversion: the texts, the usage errors, and
+// spellings near the options, which are refused rather than taken for fonts.
 TEST(options, each_spelling_gives_its_text_status_and_files) {
     struct option_case {
         const char* name;
         std::vector<std::string> args;
         std::string out;
+        std::string err;
         int status;
     };
     const option_case cases[] = {
-        {"-h", {"-h"}, help_out, 0},
-        {"--help", {"--help"}, help_out, 0},
-        {"--help before a font", {"--help", "font.001"}, help_out, 0},
-        {"-h though a file has that name", {"-h", "-h"}, help_out, 0},
-        {"--version", {"--version"}, version_out, 0},
-        {"--version before a font", {"--version", "font.001"}, version_out, 0},
-        {"--png alone", {"--png"}, usage_out, 2},
-        {"--png without a font", {"--png", "sheet.png"}, usage_out, 2},
-        {"--png= without a font", {"--png=sheet.png"}, usage_out, 2},
-        {"--png= with no name", {"--png=", "font.001"}, usage_out, 2},
-        {"--png with an empty name", {"--png", "", "font.001"}, usage_out, 2},
-        {"-H is a path", {"-H"}, not_found("-H"), 1},
-        {"-help is a path", {"-help"}, not_found("-help"), 1},
-        {"--HELP is a path", {"--HELP"}, not_found("--HELP"), 1},
-        {"-v is a path", {"-v"}, not_found("-v"), 1},
-        {"--versions is a path", {"--versions"}, not_found("--versions"), 1},
-        {"--pngs is a path", {"--pngs", "font.001"}, not_found("--pngs"), 1},
-        {"--png: is a path", {"--png:x", "font.001"}, not_found("--png:x"), 1},
-        {"-? still asks for the usage", {"-?", "--help"}, usage_out, 0},
+        {"-h", {"-h"}, help_out, "", 0},
+        {"--help", {"--help"}, help_out, "", 0},
+        {"--help before a font", {"--help", "font.001"}, help_out, "", 0},
+        {"--help after a font", {"font.001", "--help"}, help_out, "", 0},
+        {"-h though a file has that name", {"-h", "-h"}, help_out, "", 0},
+        {"--version", {"--version"}, version_out, "", 0},
+        {"--version before a font", {"--version", "font.001"}, version_out, "", 0},
+        {"--version after a font", {"font.001", "--version"}, version_out, "", 0},
+        {"--png alone", {"--png"}, usage_out, "", 2},
+        {"--png without a font", {"--png", "sheet.png"}, usage_out, "", 2},
+        {"--png= without a font", {"--png=sheet.png"}, usage_out, "", 2},
+        {"--png= with no name", {"--png=", "font.001"}, usage_out, "", 2},
+        {"--png with an empty name", {"--png", "", "font.001"}, usage_out, "", 2},
+        {"-H", {"-H"}, glymmer_banner, refusal("unknown option '-H'"), 2},
+        {"-help", {"-help"}, glymmer_banner, refusal("unknown option '-help'"), 2},
+        {"--HELP", {"--HELP"}, glymmer_banner, refusal("unknown option '--HELP'"), 2},
+        {"-v", {"-v", "font.001"}, glymmer_banner, refusal("unknown option '-v'"), 2},
+        {"--vers", {"--vers"}, glymmer_banner, refusal("unknown option '--vers'"), 2},
+        {"--PNG",
+         {"--PNG", "x.png", "font.001"},
+         glymmer_banner,
+         refusal("unknown option '--PNG'"),
+         2},
+        {"--png:x",
+         {"--png:x", "font.001"},
+         glymmer_banner,
+         refusal("unknown option '--png:x'"),
+         2},
+        {"--version= takes no value",
+         {"--version=1"},
+         glymmer_banner,
+         refusal("unknown option '--version=1'"),
+         2},
+        {"an unknown option after the font",
+         {"font.001", "--bogus"},
+         glymmer_banner,
+         refusal("unknown option '--bogus'"),
+         2},
+        {"--png twice",
+         {"--png", "a.png", "--png=b.png", "font.001"},
+         glymmer_banner,
+         refusal("--png is given twice"),
+         2},
+        {"two actions",
+         {"--extract", "a.fnt", "--bdf", "a.bdf", "font.001"},
+         glymmer_banner,
+         refusal("--extract and --bdf cannot be used together"),
+         2},
+        {"no such screen",
+         {"--screen", "tv", "font.001"},
+         glymmer_banner,
+         refusal("--screen takes window, terminal or headless, not 'tv'"),
+         2},
+        {"--png with --screen",
+         {"--png", "a.png", "--screen=window", "font.001"},
+         glymmer_banner,
+         refusal("--png and --screen cannot be used together"),
+         2},
+        {"--png with an action",
+         {"--bdf", "a.bdf", "--png", "a.png", "font.001"},
+         glymmer_banner,
+         refusal("--png is for the sheet; it cannot be used with --bdf"),
+         2},
+        {"--list takes no font",
+         {"--list", ".", "font.001"},
+         glymmer_banner,
+         refusal("--list takes the game's folder as its value, not 'font.001'"),
+         2},
+        {"-? still asks for the usage", {"-?", "--help"}, usage_out, "", 0},
+        {"-? after a font", {"font.001", "-?"}, usage_out, "", 0},
+        {"-- then nothing", {"--"}, usage_out, "", 2},
     };
     for (const option_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,29 +212,35 @@ TEST(options, each_spelling_gives_its_text_status_and_files) {
         program_result run = run_glymmer_binary(dir.path(), c.args);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.out, c.out);
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"-h", "font.001"}));
     }
 }
 
-// Options count only first: after the font they are ignored, and the run is
-// the headless one with its notice.
-TEST(options, after_the_font_are_ignored) {
+// A font named like an option is reached after "--" or as ./-name, and an
+// operand after the first is ignored, as it always was.
+TEST(options, fonts_named_like_options_and_later_operands) {
     const std::vector<std::vector<std::string>> cases = {
-        {"font.001", "--help"},
-        {"font.001", "--version"},
-        {"font.001", "--png", "sheet.png"},
-        {"font.001", "--png=sheet.png"},
+        {"--", "-h"},
+        {"./-h"},
+        {"-h", "--"}, // -h comes first: the help
+        {"font.001", "other.001"},
+        {"font.001", "--", "--help"},
     };
     for (const std::vector<std::string>& args : cases) {
-        SCOPED_TRACE(args[1]);
+        SCOPED_TRACE(args[0] + " " + args[1 % args.size()]);
         temp_dir dir;
         write_file(dir / "font.001", test_font());
+        write_file(dir / "-h", test_font());
         program_result run = run_glymmer_binary(dir.path(), args);
         EXPECT_EQ(run.status, 0);
+        if (args[0] == "-h") {
+            EXPECT_EQ(run.out, help_out);
+            continue;
+        }
         EXPECT_EQ(run.out, glymmer_banner);
         EXPECT_EQ(run.err, headless_notice);
-        EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"font.001", "temp.wfn"}));
+        EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"-h", "font.001", "temp.wfn"}));
     }
 }
 
@@ -191,10 +259,8 @@ TEST(options, png_writes_the_headless_frame_without_waiting) {
         {"FILE in a folder", {"--png", "out/sheet.png", "font.001"}, "out/sheet.png", test_font()},
         {"FILE over an earlier one", {"--png=old.png", "font.001"}, "old.png", test_font()},
         {"FILE named like an option", {"--png", "--help", "font.001"}, "--help", test_font()},
-        {"arguments after the font",
-         {"--png=sheet.png", "font.001", "-h"},
-         "sheet.png",
-         test_font()},
+        {"--png after the font", {"font.001", "--png", "sheet.png"}, "sheet.png", test_font()},
+        {"--png= after the font", {"font.001", "--png=sheet.png"}, "sheet.png", test_font()},
         {"a font cut short", {"--png=sheet.png", "font.001"}, "sheet.png", cut_font()},
     };
     for (const png_case& c : cases) {

@@ -1,0 +1,107 @@
+// The folder's entries are read once and searched in memory, so each lookup
+// costs no system call and every spelling of a name is found.
+#include "archive/game_folder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+bool open_game_folder(const std::string& path, game_folder* folder) {
+    folder->path = path;
+    while (folder->path.size() > 1 && folder->path.back() == '/') {
+        folder->path.pop_back();
+    }
+    folder->names.clear();
+    DIR* directory = opendir(folder->path.c_str());
+    if (directory == nullptr) {
+        return false;
+    }
+    while (dirent* entry = readdir(directory)) {
+        if (entry->d_name[0] != '.') {
+            folder->names.emplace_back(entry->d_name);
+        }
+    }
+    closedir(directory);
+    std::sort(folder->names.begin(), folder->names.end());
+    return true;
+}
+
+std::string lower_case(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+std::string find_game_file(const game_folder& folder, const std::string& lower_name) {
+    for (const std::string& name : folder.names) {
+        if (lower_case(name) == lower_name) {
+            return name;
+        }
+    }
+    return {};
+}
+
+std::string open_for_reading(const std::string& path, open_file* file) {
+    file->descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file->descriptor < 0) {
+        return path + ": " + std::strerror(errno);
+    }
+    struct stat status;
+    if (fstat(file->descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close_file(file);
+        return path + ": not a regular file";
+    }
+    file->size = static_cast<std::uint64_t>(status.st_size);
+    return {};
+}
+
+void close_file(open_file* file) {
+    if (file->descriptor >= 0) {
+        close(file->descriptor);
+    }
+    file->descriptor = -1;
+}
+
+bool read_at(const open_file& file, std::uint64_t offset, std::size_t size, std::uint8_t* bytes) {
+    std::size_t got = 0;
+    while (got < size) {
+        ssize_t step =
+            pread(file.descriptor, bytes + got, size - got, static_cast<off_t>(offset + got));
+        if (step < 0 && errno == EINTR) {
+            continue;
+        }
+        if (step <= 0) {
+            return false;
+        }
+        got += static_cast<std::size_t>(step);
+    }
+    return true;
+}
+
+std::string read_whole_file(const std::string& path, std::size_t max_size,
+                            std::vector<std::uint8_t>* bytes) {
+    open_file file;
+    std::string problem = open_for_reading(path, &file);
+    if (!problem.empty()) {
+        return problem;
+    }
+    // The size is checked before anything is allocated, so a huge file
+    // costs no memory.
+    if (file.size > max_size) {
+        close_file(&file);
+        return path + ": too large (" + std::to_string(file.size) + " bytes, at most " +
+               std::to_string(max_size) + ")";
+    }
+    bytes->resize(static_cast<std::size_t>(file.size));
+    bool whole = read_at(file, 0, bytes->size(), bytes->data());
+    close_file(&file);
+    return whole ? std::string() : path + ": read error";
+}

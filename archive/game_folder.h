@@ -1,0 +1,41 @@
+// The files of a game's folder, found whatever their case: DOS games come in
+// capitals, copies made elsewhere often in small letters.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct game_folder {
+    std::string path;               // as given, without a trailing slash
+    std::vector<std::string> names; // of the entries, sorted, as they are spelled
+};
+
+// False when the folder cannot be read.
+bool open_game_folder(const std::string& path, game_folder* folder);
+
+// The entry's name as it is spelled in the folder, for a name in small
+// letters; empty when there is none.
+std::string find_game_file(const game_folder& folder, const std::string& lower_name);
+
+std::string lower_case(std::string text);
+
+// The whole file, if it holds at most max_size bytes. Returns empty, or the
+// problem: "PATH: ...".
+std::string read_whole_file(const std::string& path, std::size_t max_size,
+                            std::vector<std::uint8_t>* bytes);
+
+// A file held open for reading pieces of it.
+struct open_file {
+    int descriptor = -1;
+    std::uint64_t size = 0;
+};
+
+// Returns empty, or the problem: "PATH: ...".
+std::string open_for_reading(const std::string& path, open_file* file);
+void close_file(open_file* file);
+
+// Reads size bytes at offset, which the caller has checked lie in the file.
+// False on a read error or when the file turns out shorter.
+bool read_at(const open_file& file, std::uint64_t offset, std::size_t size, std::uint8_t* bytes);

@@ -1,0 +1,33 @@
+// The readers of each map layout, behind read_resource_map, which picks one.
+// Each appends the map's entries in the map's order and returns empty, or
+// returns what is wrong.
+#pragma once
+
+#include "archive/resource_map.h"
+
+// SCI0 and the early SCI01 variant: map_sci0 or map_sci01 in layout.
+std::string read_sci0_map(const std::uint8_t* bytes, std::size_t size, map_layout layout,
+                          std::vector<map_entry>* entries);
+
+// True when the map opens with a type table (the SCI1 layouts).
+bool has_type_table(const std::uint8_t* bytes, std::size_t size);
+
+// One type's run of entries, as the type table gives it.
+struct type_span {
+    int type;
+    std::size_t begin;
+    std::size_t end;
+};
+
+// The type table, checked: spans in order, inside the map.
+std::string read_type_table(const std::uint8_t* bytes, std::size_t size,
+                            std::vector<type_span>* spans);
+
+// The bytes of one entry of the SCI1.0 and SCI1.1 layouts.
+inline constexpr std::size_t sci10_entry_size = 6;
+inline constexpr std::size_t sci11_entry_size = 5;
+
+std::string read_sci10_entries(const std::uint8_t* bytes, const std::vector<type_span>& spans,
+                               std::vector<map_entry>* entries);
+std::string read_sci11_entries(const std::uint8_t* bytes, const std::vector<type_span>& spans,
+                               std::vector<map_entry>* entries);

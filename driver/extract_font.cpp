@@ -1,0 +1,45 @@
+// Any number of characters is extracted: only the marker is tested, so that
+// the fonts the sheet cannot show can still be saved and looked at elsewhere.
+// FILE is replaced in one rename, as temp.wfn is, so an earlier FILE stays
+// whole until the new one is.
+#include "driver/extract_font.h"
+
+#include <cstdio>
+#include <string>
+
+#include "convert/replace_file.h"
+#include "driver/game_font.h"
+
+namespace {
+
+constexpr int exit_ok = 0;
+constexpr int exit_failed = 1;
+constexpr std::uint8_t sci_marker = 0x87;
+
+int report(const std::string& problem) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "glymmer: %s\n", problem.c_str());
+    return exit_failed;
+}
+
+} // namespace
+
+int extract_font(const char* file, const char* font) {
+    font_lookup lookup = read_font_operand(font);
+    switch (lookup.status) {
+    case font_lookup_missing:
+        // The same words as the sheet's for a font that is not there.
+        std::printf("input file '%s' not found\n", font);
+        return exit_failed;
+    case font_lookup_failed:
+        return report(lookup.problem);
+    case font_lookup_found:
+        break;
+    }
+    if (lookup.bytes.empty() || lookup.bytes[0] != sci_marker) {
+        std::printf("Not a valid SCI font\n");
+        return exit_failed;
+    }
+    std::string failure = replace_file({lookup.bytes}, file);
+    return failure.empty() ? exit_ok : report(failure);
+}

@@ -1,0 +1,60 @@
+#include "driver/game_font.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "archive/font_names.h"
+#include "archive/game.h"
+#include "archive/game_folder.h"
+
+namespace {
+
+// The largest font file copied whole: a font resource is at most 65,535 bytes;
+// anything far beyond is no font, and reading it would only cost memory.
+constexpr std::size_t max_font_file_size = 1 << 20;
+
+} // namespace
+
+font_lookup look_up_game_font(const char* path) {
+    font_lookup lookup;
+    std::string text = path;
+    std::size_t slash = text.rfind('/');
+    std::string folder = slash == std::string::npos ? "."
+                         : slash == 0               ? "/"
+                                                    : text.substr(0, slash);
+    std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
+    int number = font_number_of_name(name);
+    if (number < 0) {
+        return lookup;
+    }
+    game_font font = read_game_font(folder, number);
+    switch (font.search) {
+    case game_font_found:
+        lookup.status = font_lookup_found;
+        lookup.bytes = std::move(font.bytes);
+        break;
+    case game_font_absent:
+        break;
+    case game_font_damaged:
+        lookup.status = font_lookup_failed;
+        lookup.problem = std::move(font.problem);
+        break;
+    }
+    return lookup;
+}
+
+font_lookup read_font_operand(const char* path) {
+    struct stat status;
+    if (stat(path, &status) != 0 && errno == ENOENT) {
+        return look_up_game_font(path);
+    }
+    font_lookup lookup;
+    lookup.problem = read_whole_file(path, max_font_file_size, &lookup.bytes);
+    if (lookup.problem.empty()) {
+        lookup.status = font_lookup_found;
+        return lookup;
+    }
+    lookup.status = font_lookup_failed;
+    return lookup;
+}

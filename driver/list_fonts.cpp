@@ -1,0 +1,60 @@
+// The listing: a header line, then per font, sorted by number, its name, its
+// character count and line height, its size as a file of its own, and where
+// it comes from, fields separated by spaces:
+//
+//   font chars height bytes source
+//   font.000 128 8 1750 resource.001 LZW
+//   font.007 128 8 1544 patch FONT.007 hides resource.001 stored
+//
+// The count and height are the font's own header words; the size is the
+// font's as --extract writes it.
+#include "driver/list_fonts.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "archive/font_names.h"
+#include "archive/game.h"
+#include "convert/sci_font.h"
+
+namespace {
+
+constexpr int exit_ok = 0;
+constexpr int exit_failed = 1;
+
+int report(const std::string& problem) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "glymmer: %s\n", problem.c_str());
+    return exit_failed;
+}
+
+} // namespace
+
+int list_fonts(const char* folder) {
+    std::vector<listed_font> fonts;
+    std::string problem = list_game_fonts(folder, &fonts);
+    if (!problem.empty()) {
+        return report(problem);
+    }
+    // Every line is made before any is printed, so that a font that is no
+    // font leaves one message and no half listing.
+    std::string lines = "font chars height bytes source\n";
+    for (const listed_font& font : fonts) {
+        sci_font_header header;
+        if (!read_sci_font_header(font.head.data(), font.head.size(), &header)) {
+            return report(std::string(folder) + ": " + font_file_name(font.number) + " (" +
+                          font.source + ") is not an SCI font");
+        }
+        char fields[64];
+        std::snprintf(fields, sizeof fields, " %d %d %zu ", header.char_count, header.line_height,
+                      font.file_size);
+        lines += font_file_name(font.number) + fields + font.source;
+        if (!font.hidden.empty()) {
+            lines += " hides " + font.hidden;
+        }
+        lines += '\n';
+    }
+    std::fputs(lines.c_str(), stdout);
+    return exit_ok;
+}
