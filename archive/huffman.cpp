@@ -96,8 +96,11 @@ symbol read_symbol(const std::uint8_t* nodes, unsigned node_count, unsigned end_
 
 decode_result decode_huffman(const std::uint8_t* in, std::size_t in_size, std::uint8_t* out,
                              std::size_t out_size) {
+    // An input that ends before the tree is whole has made nothing, which
+    // is all that a stream of no bytes has to make.
+    decode_status cut = out_size == 0 ? decode_ok : decode_cut_short;
     if (in_size < tree_at) {
-        return {decode_cut_short, in_size, 0};
+        return {cut, in_size, 0};
     }
     unsigned node_count = in[0];
     unsigned end_byte = in[1];
@@ -105,7 +108,7 @@ decode_result decode_huffman(const std::uint8_t* in, std::size_t in_size, std::u
     // The tree must be whole before any code is read through it, and a tree
     // of no nodes has no root.
     if (codes_at > in_size) {
-        return {decode_cut_short, in_size, 0};
+        return {cut, in_size, 0};
     }
     if (node_count == 0) {
         return {decode_bad_stream, codes_at, 0};

@@ -50,31 +50,28 @@ std::string read_type_table(const std::uint8_t* bytes, std::size_t size,
     for (std::size_t at = 0; at + item_size <= size; at += item_size) {
         int type = bytes[at];
         std::size_t begin = read_le16(bytes + at + 1);
-        if (type == table_end) {
-            if (!spans->empty()) {
-                spans->back().end = begin;
-            }
-            // The last type's entries end where the table says; a map that
-            // stops before has lost entries.
-            if (begin > size) {
-                std::snprintf(problem, sizeof problem,
-                              "the map is cut short: its entries reach byte %zu of %zu", begin,
-                              size);
-                return problem;
-            }
-            return {};
-        }
         if (!spans->empty()) {
-            spans->back().end = begin;
-            // A type whose entries started after the next type's would have
-            // a negative count.
+            // A type whose entries started after the next type's (or after
+            // the end) would have a negative count.
             if (begin < spans->back().begin) {
                 std::snprintf(problem, sizeof problem,
                               "the map's type table goes backwards at byte %zu", at);
                 return problem;
             }
+            spans->back().end = begin;
         }
-        spans->push_back({type - type_base, begin, begin});
+        if (type != table_end) {
+            spans->push_back({type - type_base, begin, begin});
+            continue;
+        }
+        // The last type's entries end where the table says; a map that stops
+        // before has lost entries.
+        if (begin > size) {
+            std::snprintf(problem, sizeof problem,
+                          "the map is cut short: its entries reach byte %zu of %zu", begin, size);
+            return problem;
+        }
+        return {};
     }
     return "the map is cut short: its type table has no end";
 }

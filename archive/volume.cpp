@@ -3,6 +3,7 @@
 // the bytes the file really holds.
 #include "archive/volume.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "archive/compression.h"
@@ -11,6 +12,10 @@
 #include "archive/lzw.h"
 
 namespace {
+
+// Enough of a packed stream for a font's first bytes in all but a contrived
+// stream (a tree, or a run of resets, at its start); such a one is read whole.
+constexpr std::size_t head_stream_bytes = 1024;
 
 std::string volume_file_name(map_layout layout, int volume) {
     char name[24];
@@ -37,6 +42,9 @@ std::string check_header(const located_resource& resource, std::uint64_t volume_
         return where + ": the map places it at offset " + std::to_string(resource.entry.offset) +
                ", where the header is of " + resource_name(header.type, header.number);
     }
+    // locate_resource saw the whole header inside the file, so stream_at is
+    // at most its size; a stream longer than what follows would be read past
+    // the file's end.
     std::uint64_t left = volume_size - resource.stream_at;
     if (header.packed_size > left) {
         return where + ": its header states " + std::to_string(header.packed_size) +
@@ -54,13 +62,15 @@ std::string check_header(const located_resource& resource, std::uint64_t volume_
     return {};
 }
 
-std::string read_stream(const located_resource& resource, std::vector<std::uint8_t>* packed) {
+// The first `limit` bytes of the packed stream, or all of it when shorter.
+std::string read_stream(const located_resource& resource, std::vector<std::uint8_t>* packed,
+                        std::size_t limit = SIZE_MAX) {
     open_file volume;
     std::string problem = open_for_reading(resource.volume_path, &volume);
     if (!problem.empty()) {
         return problem;
     }
-    packed->resize(resource.header.packed_size);
+    packed->resize(resource.header.packed_size < limit ? resource.header.packed_size : limit);
     bool whole = read_at(volume, resource.stream_at, packed->size(), packed->data());
     close_file(&volume);
     return whole ? std::string() : resource.volume_path + ": read error";
@@ -152,6 +162,7 @@ std::string unpack_resource(const located_resource& resource, std::vector<std::u
         *bytes = std::move(packed);
         return {};
     }
+    // At most 65,535 bytes, the largest a header's word can state.
     bytes->assign(resource.header.unpacked_size, 0);
     decode_result result = decode(resource, packed, bytes->data(), bytes->size());
     return result.status == decode_ok ? std::string() : describe_failure(resource, result);
@@ -172,20 +183,34 @@ std::string unpack_resource_head(const located_resource& resource, std::size_t w
         close_file(&volume);
         return whole ? std::string() : resource.volume_path + ": read error";
     }
+    // The start of the stream first; the whole of it only when that start
+    // does not make the bytes wanted.
     std::vector<std::uint8_t> packed;
-    std::string problem = read_stream(resource, &packed);
+    std::string problem = read_stream(resource, &packed, head_stream_bytes);
     if (!problem.empty()) {
         return problem;
     }
     bytes->assign(size, 0);
     decode_result result = decode(resource, packed, bytes->data(), size);
+    bool cut_by_us = packed.size() < resource.header.packed_size;
+    if (cut_by_us && result.status == decode_cut_short) {
+        problem = read_stream(resource, &packed);
+        if (!problem.empty()) {
+            return problem;
+        }
+        cut_by_us = false;
+        result = decode(resource, packed, bytes->data(), size);
+    }
     // Stopped early on purpose: the stream going on past the bytes wanted is
-    // what a longer resource does.
+    // what a longer resource does, and a start of the stream read by this
+    // function may end just where they are made.
     bool whole = size == resource.header.unpacked_size;
-    if ((result.status == decode_ok && whole) || (result.status == decode_overflow && !whole)) {
+    bool made = result.made == size;
+    if ((result.status == decode_ok && (whole || cut_by_us)) ||
+        (result.status == decode_overflow && made && !whole)) {
         return {};
     }
-    // A stream that ends at the bytes wanted is short of the rest.
+    // A whole stream that ends at the bytes wanted is short of the rest.
     if (result.status == decode_ok) {
         result.status = decode_cut_short;
     }

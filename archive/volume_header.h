@@ -20,8 +20,7 @@ struct resource_header {
 // No header is longer.
 inline constexpr std::size_t max_header_size = 9;
 
-// The header's bytes as the layout needs them; fewer when the volume ends
-// first.
+// How many bytes the layout's header takes: 8 or 9.
 std::size_t header_size(map_layout layout);
 
 // Reads a header from the first header_size(layout) bytes. Returns empty, or

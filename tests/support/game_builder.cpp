@@ -40,10 +40,13 @@ void append_resource(map_layout layout, const built_resource& resource, const by
 
 } // namespace
 
-built_game build_game(map_layout layout, const std::vector<built_resource>& resources) {
+built_game build_game(map_layout layout, const std::vector<built_resource>& resources,
+                      const std::map<std::size_t, byte_vector>& streams) {
     built_game game;
     game.layout = layout;
-    for (const built_resource& resource : resources) {
+    for (std::size_t index = 0; index < resources.size(); ++index) {
+        const built_resource& resource = resources[index];
+        auto stream = streams.find(index);
         int volume = layout == map_sci11 ? 0 : resource.volume;
         byte_vector& bytes = game.volumes[volume];
         // SCI1.1 maps count offsets in 2-byte units.
@@ -52,7 +55,8 @@ built_game build_game(map_layout layout, const std::vector<built_resource>& reso
         }
         game.entries.push_back(
             {resource.type, resource.number, volume, static_cast<std::uint32_t>(bytes.size())});
-        append_resource(layout, resource, pack(resource), bytes);
+        append_resource(layout, resource, stream != streams.end() ? stream->second : pack(resource),
+                        bytes);
     }
     game.map = write_map_for_test(layout, game.entries);
     return game;

@@ -27,8 +27,10 @@ struct built_game {
 };
 
 // The resources laid out one after another in their volumes, each behind its
-// header, and the map that lists them.
-built_game build_game(map_layout layout, const std::vector<built_resource>& resources);
+// header, and the map that lists them. streams gives, by the resource's index,
+// a packed stream to take as it is instead of packing the plain bytes.
+built_game build_game(map_layout layout, const std::vector<built_resource>& resources,
+                      const std::map<std::size_t, byte_vector>& streams = {});
 
 // Writes resource.map and resource.NNN into dir, the names upper-cased when
 // capitals is set, as DOS games have them.
