@@ -37,7 +37,11 @@ namespace {
 
 constexpr unsigned length_peek_bits = 7;
 constexpr unsigned distance_peek_bits = 8;
-constexpr unsigned literal_peek_bits = 13;
+// Literal codes run to 13 bits, but a table that long would be 16 KB of the
+// program for a mode no game here uses; codes up to 8 bits are looked up, the
+// longer ones (the rare bytes) are found bit by bit.
+constexpr unsigned literal_peek_bits = 8;
+constexpr unsigned longest_literal_code = 13;
 
 // Code lengths by symbol, as the format fixes them.
 constexpr std::uint8_t length_code_lengths[16] = {3, 2, 3, 3, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 7, 7};
@@ -71,8 +75,9 @@ constexpr unsigned end_length = 519;
 
 // One entry per pattern of the next peek_bits bits of the stream, as they sit
 // in the bit buffer (first bit read lowest): the symbol whose code those
-// bits start with, and the code's length. Built at compile time, so the
-// decoder keeps no state between calls.
+// bits start with, and the code's length, or length 0 where the code is
+// longer than peek_bits. Built at compile time, so the decoder keeps no state
+// between calls.
 struct code_entry {
     std::uint8_t symbol;
     std::uint8_t length;
@@ -112,6 +117,31 @@ constexpr auto length_table = build_code_table<16, length_peek_bits>(length_code
 constexpr auto distance_table = build_code_table<64, distance_peek_bits>(distance_code_lengths);
 constexpr auto literal_table = build_code_table<256, literal_peek_bits>(literal_code_lengths);
 
+// The literal code as counts per length and symbols in (length, symbol)
+// order. Read with every bit inverted, the codes count up from all zeros as
+// (length, symbol) goes up, so a code of length n is the symbol at its value
+// less the first value of length n, after the symbols of shorter codes.
+struct counted_code {
+    std::array<std::uint16_t, longest_literal_code + 1> counts;
+    std::array<std::uint8_t, 256> symbols;
+};
+
+constexpr counted_code count_literal_code() {
+    counted_code code{};
+    std::size_t next = 0;
+    for (unsigned length = 1; length <= longest_literal_code; ++length) {
+        for (unsigned symbol = 0; symbol < 256; ++symbol) {
+            if (literal_code_lengths[symbol] == length) {
+                ++code.counts[length];
+                code.symbols[next++] = static_cast<std::uint8_t>(symbol);
+            }
+        }
+    }
+    return code;
+}
+
+constexpr counted_code literal_counts = count_literal_code();
+
 // Bits are loaded a byte at a time and never from past in_size: near the end
 // the buffer simply holds fewer bits, and every take checks that it has them.
 struct bit_reader {
@@ -150,6 +180,9 @@ bool take_bits(bit_reader& reader, unsigned n, unsigned& value) {
 template <std::size_t entries>
 bool take_code(bit_reader& reader, const std::array<code_entry, entries>& table, unsigned& symbol) {
     const code_entry& entry = table[reader.bits & (entries - 1)];
+    if (entry.length == 0) {
+        return false;
+    }
     // Missing bits read as zeros; a code longer than what is left is a cut.
     if (reader.count < entry.length) {
         return false;
@@ -158,6 +191,30 @@ bool take_code(bit_reader& reader, const std::array<code_entry, entries>& table,
     reader.bits >>= entry.length;
     reader.count -= entry.length;
     return true;
+}
+
+bool take_literal_code(bit_reader& reader, unsigned& symbol) {
+    if (take_code(reader, literal_table, symbol)) {
+        return true;
+    }
+    unsigned code = 0;
+    unsigned first = 0;
+    unsigned before = 0; // symbols of shorter codes
+    for (unsigned length = 1; length <= longest_literal_code && length <= reader.count; ++length) {
+        code |= static_cast<unsigned>((reader.bits >> (length - 1)) & 1u) ^ 1u;
+        const unsigned count = literal_counts.counts[length];
+        if (code - first < count) {
+            symbol = literal_counts.symbols[before + (code - first)];
+            reader.bits >>= length;
+            reader.count -= length;
+            return true;
+        }
+        before += count;
+        first = (first + count) << 1;
+        code <<= 1;
+    }
+    // The code is complete, so only a cut ends here.
+    return false;
 }
 
 } // namespace
@@ -184,7 +241,7 @@ decode_result decode_dcl(const std::uint8_t* in, std::size_t in_size, std::uint8
         if (is_copy == 0) {
             unsigned literal = 0;
             bool whole = literal_mode == 0 ? take_bits(reader, 8, literal)
-                                           : take_code(reader, literal_table, literal);
+                                           : take_literal_code(reader, literal);
             if (!whole) {
                 return {decode_cut_short, in_size, made};
             }
