@@ -124,8 +124,7 @@ static int list(const char* dir) {
             continue;
         }
         printf("font.%03u %u %u %u resource.%03u %s\n", fonts[i].number, word(unpacked + 2 + 2),
-               word(unpacked + 2 + 4), size + 2, fonts[i].volume,
-               method == 0 ? "stored" : "LZW");
+               word(unpacked + 2 + 4), size + 2, fonts[i].volume, method == 0 ? "stored" : "LZW");
     }
     return 0;
 }
