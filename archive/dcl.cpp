@@ -226,6 +226,8 @@ decode_result decode_dcl(const std::uint8_t* in, std::size_t in_size, std::uint8
     }
     const unsigned literal_mode = in[0];
     const unsigned window_bits = in[1];
+    // The only modes and windows the format has; any other header is some
+    // other data, and its window bits would make distances past 4 KB.
     if (literal_mode > 1 || window_bits < 4 || window_bits > 6) {
         return {decode_bad_stream, 2, 0};
     }
@@ -275,6 +277,8 @@ decode_result decode_dcl(const std::uint8_t* in, std::size_t in_size, std::uint8
         if (distance > made) {
             return {decode_bad_stream, bytes_read(reader), made};
         }
+        // out_size is what the resource's header states: a copy that runs past
+        // it is cut there and the stream reported as too long.
         const std::size_t room = out_size - made;
         const std::size_t count = length <= room ? length : room;
         // Byte by byte, since a copy may overlap the bytes it is making
