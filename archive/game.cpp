@@ -5,7 +5,6 @@
 // the first font.NNN in byte order of the names wins, then N.fon.
 #include "archive/game.h"
 
-#include <algorithm>
 #include <map>
 
 #include "archive/compression.h"
@@ -85,9 +84,11 @@ std::string list_patch(const game& opened, int number, const std::string& name, 
     return whole ? std::string() : path + ": read error";
 }
 
-std::string list_archived(const game& opened, const map_entry& entry, listed_font* font) {
+std::string list_archived(const game& opened, const map_entry& entry, volume_set* volumes,
+                          listed_font* font) {
     located_resource resource;
-    std::string problem = locate_resource(opened.folder, opened.map.layout, entry, &resource);
+    std::string problem =
+        locate_resource(opened.folder, opened.map.layout, entry, volumes, &resource);
     std::vector<std::uint8_t> head;
     if (problem.empty()) {
         problem = unpack_resource_head(resource, font_head_size - sizeof font_marker, &head);
@@ -127,16 +128,21 @@ std::string list_game_fonts(const std::string& folder_path, std::vector<listed_f
         return opened.folder.path + ": no resource.map and no font files";
     }
     std::map<int, listed_font> listed;
+    volume_set volumes;
     for (const map_entry& entry : opened.map.entries) {
         if (entry.type != font_type) {
             continue;
         }
         listed_font font;
-        problem = list_archived(opened, entry, &font);
+        problem = list_archived(opened, entry, &volumes, &font);
         if (!problem.empty()) {
-            return problem;
+            break;
         }
         listed[entry.number] = font;
+    }
+    close_volumes(&volumes);
+    if (!problem.empty()) {
+        return problem;
     }
     for (const auto& [number, name] : patches) {
         listed_font font;
@@ -179,11 +185,13 @@ game_font read_game_font(const std::string& folder_path, int number) {
         return font;
     }
     located_resource resource;
+    volume_set volumes;
     std::vector<std::uint8_t> unpacked;
-    font.problem = locate_resource(opened.folder, opened.map.layout, *entry, &resource);
+    font.problem = locate_resource(opened.folder, opened.map.layout, *entry, &volumes, &resource);
     if (font.problem.empty()) {
         font.problem = unpack_resource(resource, &unpacked);
     }
+    close_volumes(&volumes);
     if (!font.problem.empty()) {
         font.search = game_font_damaged;
         return font;

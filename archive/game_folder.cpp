@@ -50,7 +50,9 @@ std::string find_game_file(const game_folder& folder, const std::string& lower_n
 }
 
 std::string open_for_reading(const std::string& path, open_file* file) {
-    file->descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer for ever;
+    // reads of a regular file do not heed the flag.
+    file->descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (file->descriptor < 0) {
         return path + ": " + std::strerror(errno);
     }
@@ -104,4 +106,37 @@ std::string read_whole_file(const std::string& path, std::size_t max_size,
     bool whole = read_at(file, 0, bytes->size(), bytes->data());
     close_file(&file);
     return whole ? std::string() : path + ": read error";
+}
+
+std::string read_named_file(const std::string& path, std::size_t max_size,
+                            std::vector<std::uint8_t>* bytes) {
+    int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return path + ": " + std::strerror(errno);
+    }
+    struct stat status;
+    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+        close(descriptor);
+        return read_whole_file(path, max_size, bytes);
+    }
+    // A pipe's size is known only at its end: read in steps, one byte past
+    // the limit at most, so that a longer stream is refused, not held.
+    bytes->clear();
+    std::uint8_t step[4096];
+    for (;;) {
+        ssize_t got = read(descriptor, step, sizeof step);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            close(descriptor);
+            return got == 0 ? std::string() : path + ": read error";
+        }
+        bytes->insert(bytes->end(), step, step + got);
+        if (bytes->size() > max_size) {
+            close(descriptor);
+            bytes->clear();
+            return path + ": too large (more than " + std::to_string(max_size) + " bytes)";
+        }
+    }
 }

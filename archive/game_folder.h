@@ -22,8 +22,11 @@ std::string find_game_file(const game_folder& folder, const std::string& lower_n
 std::string lower_case(std::string text);
 
 // The whole file, if it holds at most max_size bytes. Returns empty, or the
-// problem: "PATH: ...".
+// problem: "PATH: ...". A game's own files must be regular files; a file the
+// user names may also be a pipe, read to its end.
 std::string read_whole_file(const std::string& path, std::size_t max_size,
+                            std::vector<std::uint8_t>* bytes);
+std::string read_named_file(const std::string& path, std::size_t max_size,
                             std::vector<std::uint8_t>* bytes);
 
 // A file held open for reading pieces of it.
@@ -32,7 +35,8 @@ struct open_file {
     std::uint64_t size = 0;
 };
 
-// Returns empty, or the problem: "PATH: ...".
+// Opens a regular file: a FIFO or a device among a game's files is refused
+// instead of waited on. Returns empty, or the problem: "PATH: ...".
 std::string open_for_reading(const std::string& path, open_file* file);
 void close_file(open_file* file);
 

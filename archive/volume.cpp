@@ -65,14 +65,8 @@ std::string check_header(const located_resource& resource, std::uint64_t volume_
 // The first `limit` bytes of the packed stream, or all of it when shorter.
 std::string read_stream(const located_resource& resource, std::vector<std::uint8_t>* packed,
                         std::size_t limit = SIZE_MAX) {
-    open_file volume;
-    std::string problem = open_for_reading(resource.volume_path, &volume);
-    if (!problem.empty()) {
-        return problem;
-    }
     packed->resize(resource.header.packed_size < limit ? resource.header.packed_size : limit);
-    bool whole = read_at(volume, resource.stream_at, packed->size(), packed->data());
-    close_file(&volume);
+    bool whole = read_at(resource.volume, resource.stream_at, packed->size(), packed->data());
     return whole ? std::string() : resource.volume_path + ": read error";
 }
 
@@ -114,8 +108,15 @@ std::string describe_failure(const located_resource& resource, decode_result res
 
 } // namespace
 
+void close_volumes(volume_set* volumes) {
+    for (auto& [number, file] : volumes->files) {
+        close_file(&file);
+    }
+    volumes->files.clear();
+}
+
 std::string locate_resource(const game_folder& folder, map_layout layout, const map_entry& entry,
-                            located_resource* resource) {
+                            volume_set* volumes, located_resource* resource) {
     resource->layout = layout;
     resource->entry = entry;
     std::string wanted = volume_file_name(layout, entry.volume);
@@ -125,26 +126,30 @@ std::string locate_resource(const game_folder& folder, map_layout layout, const 
                entry_name(entry) + " there";
     }
     resource->volume_path = folder.path + "/" + resource->volume_name;
-    open_file volume;
-    std::string problem = open_for_reading(resource->volume_path, &volume);
-    if (!problem.empty()) {
-        return problem;
+    int number = layout == map_sci11 ? 0 : entry.volume;
+    auto held = volumes->files.find(number);
+    if (held == volumes->files.end()) {
+        open_file opened;
+        std::string problem = open_for_reading(resource->volume_path, &opened);
+        if (!problem.empty()) {
+            return problem;
+        }
+        held = volumes->files.emplace(number, opened).first;
     }
+    const open_file& volume = held->second;
+    resource->volume = volume;
     std::size_t size = header_size(layout);
     // The whole header must lie in the file before any of it is read.
     if (entry.offset > volume.size || volume.size - entry.offset < size) {
-        close_file(&volume);
         return resource->volume_path + ": " + entry_name(entry) + ": the map places it at offset " +
                std::to_string(entry.offset) + ", past the end of the volume (" +
                std::to_string(volume.size) + " bytes)";
     }
     std::uint8_t header_bytes[max_header_size];
-    bool whole = read_at(volume, entry.offset, size, header_bytes);
-    close_file(&volume);
-    if (!whole) {
+    if (!read_at(volume, entry.offset, size, header_bytes)) {
         return resource->volume_path + ": read error";
     }
-    problem = read_resource_header(layout, header_bytes, &resource->header);
+    std::string problem = read_resource_header(layout, header_bytes, &resource->header);
     if (!problem.empty()) {
         return resource->volume_path + ": " + entry_name(entry) + ": " + problem;
     }
@@ -173,14 +178,8 @@ std::string unpack_resource_head(const located_resource& resource, std::size_t w
     std::size_t size =
         wanted < resource.header.unpacked_size ? wanted : resource.header.unpacked_size;
     if (compression_of(resource.layout, resource.header.method) == compression_stored) {
-        open_file volume;
-        std::string problem = open_for_reading(resource.volume_path, &volume);
-        if (!problem.empty()) {
-            return problem;
-        }
         bytes->resize(size);
-        bool whole = read_at(volume, resource.stream_at, size, bytes->data());
-        close_file(&volume);
+        bool whole = read_at(resource.volume, resource.stream_at, size, bytes->data());
         return whole ? std::string() : resource.volume_path + ": read error";
     }
     // The start of the stream first; the whole of it only when that start

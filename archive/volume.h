@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,20 +12,30 @@
 #include "archive/resource_map.h"
 #include "archive/volume_header.h"
 
+// The volumes of one game that have been opened, each once, kept open for the
+// resources that follow until close_volumes.
+struct volume_set {
+    std::map<int, open_file> files; // by volume number
+};
+
+void close_volumes(volume_set* volumes);
+
 struct located_resource {
     map_layout layout;
     map_entry entry;
     std::string volume_name; // as spelled in the folder
     std::string volume_path;
+    open_file volume; // held open by the volume_set
     resource_header header;
     std::uint64_t stream_at; // where the packed bytes start in the volume
 };
 
-// Finds the entry's volume and reads and checks its header: the resource the
-// map names, a method this program reads, a stream inside the file. Returns
+// Finds the entry's volume, opening it into volumes unless it is open
+// already, and reads and checks the resource's header: the resource the map
+// names, a method this program reads, a stream inside the file. Returns
 // empty, or the problem: "PATH: ...".
 std::string locate_resource(const game_folder& folder, map_layout layout, const map_entry& entry,
-                            located_resource* resource);
+                            volume_set* volumes, located_resource* resource);
 
 // The resource unpacked, exactly header.unpacked_size bytes. Returns empty, or
 // the problem.

@@ -50,7 +50,7 @@ font_lookup read_font_operand(const char* path) {
         return look_up_game_font(path);
     }
     font_lookup lookup;
-    lookup.problem = read_whole_file(path, max_font_file_size, &lookup.bytes);
+    lookup.problem = read_named_file(path, max_font_file_size, &lookup.bytes);
     if (lookup.problem.empty()) {
         lookup.status = font_lookup_found;
         return lookup;

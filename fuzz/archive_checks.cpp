@@ -4,12 +4,18 @@
 // give back exactly what an encoder packed.
 #include "fuzz/archive_checks.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <utility>
 
+#include "archive/game.h"
 #include "archive/huffman.h"
 #include "archive/lzw.h"
 #include "archive/map_layouts.h"
@@ -453,4 +459,137 @@ std::string check_archive_map_input(const std::uint8_t* data, std::size_t size) 
         return "a problem of more than one line";
     }
     return check_headers(data, size);
+}
+
+namespace {
+
+std::filesystem::path game_scratch;
+
+void remove_game_scratch() {
+    std::error_code error;
+    std::filesystem::remove_all(game_scratch, error);
+}
+
+// One folder for the whole process, its files written anew for each input.
+const std::filesystem::path& game_dir() {
+    if (game_scratch.empty()) {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "glymmer-game-fuzz-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        game_scratch = pattern;
+        std::atexit(remove_game_scratch);
+    }
+    return game_scratch;
+}
+
+void write_bytes(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+// A refusal names a file of the game, on one line.
+std::string check_refusal(const std::string& problem, const std::string& dir) {
+    if (problem.find('\n') != std::string::npos) {
+        return "a refusal of more than one line: " + problem;
+    }
+    if (problem.rfind(dir + "/resource.", 0) != 0) {
+        return "a refusal that names no file of the game: " + problem;
+    }
+    return {};
+}
+
+} // namespace
+
+std::string check_game_input(const std::uint8_t* data, std::size_t size) {
+    std::size_t compared = 0;
+    return check_game_input(data, size, &compared);
+}
+
+std::string check_game_input(const std::uint8_t* data, std::size_t size, std::size_t* compared) {
+    *compared = 0;
+    if (size < 2) {
+        return {};
+    }
+    std::size_t map_size = std::min<std::size_t>(data[0] | data[1] << 8, size - 2);
+    const std::filesystem::path& dir = game_dir();
+    write_bytes(dir / "resource.map", data + 2, map_size);
+    write_bytes(dir / "resource.000", data + 2 + map_size, size - 2 - map_size);
+    write_bytes(dir / "resource.001", data + 2 + map_size, size - 2 - map_size);
+    std::vector<listed_font> fonts;
+    std::string problem = list_game_fonts(dir.string(), &fonts);
+    if (!problem.empty()) {
+        return check_refusal(problem, dir.string());
+    }
+    int last = -1;
+    for (const listed_font& listed : fonts) {
+        if (listed.number <= last) {
+            return "fonts listed out of order";
+        }
+        last = listed.number;
+        game_font font = read_game_font(dir.string(), listed.number);
+        if (font.search == game_font_damaged) {
+            // Only unpacking the whole stream shows some damage.
+            problem = check_refusal(font.problem, dir.string());
+            if (!problem.empty()) {
+                return problem;
+            }
+            continue;
+        }
+        if (font.search != game_font_found) {
+            return "a listed font that is not found: " + std::to_string(listed.number);
+        }
+        if (font.bytes.size() != listed.file_size) {
+            return describe("a font's size against its listing", (long long)font.bytes.size(),
+                            (long long)listed.file_size);
+        }
+        if (listed.head.size() > font.bytes.size() ||
+            !std::equal(listed.head.begin(), listed.head.end(), font.bytes.begin())) {
+            return "a font's first bytes differ from its listing's";
+        }
+        ++*compared;
+    }
+    return {};
+}
+
+std::vector<std::uint8_t> game_input_for_test(map_layout layout,
+                                              const std::vector<test_resource>& resources) {
+    std::vector<map_entry> entries;
+    std::vector<std::uint8_t> volume;
+    bool sci0 = layout == map_sci0 || layout == map_sci01;
+    auto put_word = [&volume](unsigned value) {
+        volume.push_back(static_cast<std::uint8_t>(value & 0xFF));
+        volume.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
+    };
+    for (const test_resource& resource : resources) {
+        if (layout == map_sci11 && volume.size() % 2 != 0) {
+            volume.push_back(0);
+        }
+        entries.push_back({resource.type, resource.number, layout == map_sci11 ? 0 : 1,
+                           static_cast<std::uint32_t>(volume.size())});
+        std::vector<std::uint8_t> packed =
+            resource.method == 1
+                ? encode_lzw_for_test(resource.plain.data(), resource.plain.size(), false)
+            : resource.method == 2
+                ? encode_huffman_for_test(resource.plain.data(), resource.plain.size())
+                : resource.plain;
+        if (sci0) {
+            put_word(static_cast<unsigned>(resource.type << 11 | resource.number));
+        } else {
+            volume.push_back(static_cast<std::uint8_t>(0x80 + resource.type));
+            put_word(static_cast<unsigned>(resource.number));
+        }
+        put_word(static_cast<unsigned>(packed.size() + (layout == map_sci11 ? 0 : 4)));
+        put_word(static_cast<unsigned>(resource.plain.size()));
+        put_word(static_cast<unsigned>(resource.method));
+        volume.insert(volume.end(), packed.begin(), packed.end());
+    }
+    std::vector<std::uint8_t> map = write_map_for_test(layout, entries);
+    std::vector<std::uint8_t> input = {static_cast<std::uint8_t>(map.size() & 0xFF),
+                                       static_cast<std::uint8_t>(map.size() >> 8)};
+    input.insert(input.end(), map.begin(), map.end());
+    input.insert(input.end(), volume.begin(), volume.end());
+    return input;
 }

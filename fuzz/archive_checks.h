@@ -38,3 +38,27 @@ std::string check_lzw_input(const std::uint8_t* data, std::size_t size);
 std::string check_huffman_input(const std::uint8_t* data, std::size_t size);
 
 inline constexpr std::size_t decode_size_bytes = 2;
+
+// Two bytes of the map's length (little-endian, cut to what follows), the
+// map, then one volume, written to a folder as resource.map and as both
+// resource.000 and resource.001: a game listed and each of its fonts read.
+// The listing and the reading of a font go different ways (the first bytes
+// unpacked, or all of them) and must agree on the font's size and first
+// bytes; every refusal is one line that names a file of the game.
+std::string check_game_input(const std::uint8_t* data, std::size_t size);
+// The same, counting the fonts whose listing and reading were compared.
+std::string check_game_input(const std::uint8_t* data, std::size_t size, std::size_t* compared);
+
+// One resource of a game for check_game_input: its plain bytes packed with
+// the method (0 stored, 1 LZW, 2 Huffman) by the encoders above.
+struct test_resource {
+    int type;
+    int number;
+    int method;
+    std::vector<std::uint8_t> plain;
+};
+
+// The input of check_game_input for a game of these resources, all in the
+// one volume (volume 1, or 0 for SCI1.1).
+std::vector<std::uint8_t> game_input_for_test(map_layout layout,
+                                              const std::vector<test_resource>& resources);

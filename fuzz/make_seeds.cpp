@@ -7,9 +7,10 @@
 //
 //   make_seeds OUT_DIR [FONT_DIR...]
 //
-// OUT_DIR gets convert/, draw/, sheet/, query/, for the archive targets
-// archive_map/ (maps of each layout), lzw/ and huffman/ (streams packed by the
-// test encoders), and dcl/. Nothing here is kept in the source
+// OUT_DIR gets convert/, draw/, sheet/, query/, and for the archive
+// targets archive_map/ (maps of each layout), lzw/ and huffman/ (streams
+// packed by the test encoders), game/ (a map and its volume) and dcl/.
+// Nothing here is kept in the source
 // tree: the fonts beside the project are read where they lie.
 #include <cstdint>
 #include <cstdio>
@@ -298,6 +299,21 @@ std::vector<std::pair<std::string, bytes>> archive_seeds() {
     std::vector<map_entry> twice = entries;
     twice.push_back(entries[1]);
     seeds.emplace_back("archive_map/sci0_twice", write_map_for_test(map_sci0, twice));
+
+    // Games of a few fonts, each method, and a picture between them.
+    bytes font = built_fonts()[0].second;
+    bytes resource(font.begin() + 2, font.end());
+    bytes picture(700, 0);
+    for (std::size_t i = 0; i < picture.size(); ++i) {
+        picture[i] = static_cast<std::uint8_t>(i * i % 13);
+    }
+    const std::vector<test_resource> sci0_game = {
+        {7, 0, 1, resource}, {1, 4, 2, picture}, {7, 1, 0, resource}, {7, 2, 2, resource}};
+    const std::vector<test_resource> stored_game = {{7, 0, 0, resource}, {7, 999, 0, resource}};
+    seeds.emplace_back("game/sci0", game_input_for_test(map_sci0, sci0_game));
+    seeds.emplace_back("game/sci01", game_input_for_test(map_sci01, stored_game));
+    seeds.emplace_back("game/sci10", game_input_for_test(map_sci10, stored_game));
+    seeds.emplace_back("game/sci11", game_input_for_test(map_sci11, stored_game));
     return seeds;
 }
 
@@ -322,7 +338,7 @@ int main(int argc, char** argv) {
     }
     fs::path out = argv[1];
     for (const char* target :
-         {"convert", "draw", "sheet", "query", "archive_map", "lzw", "huffman", "dcl"}) {
+         {"convert", "draw", "sheet", "query", "archive_map", "lzw", "huffman", "game", "dcl"}) {
         fs::create_directories(out / target);
     }
 

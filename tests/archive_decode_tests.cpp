@@ -174,9 +174,10 @@ TEST(archive_decode, every_packed_resource_of_the_real_games_decodes_exactly) {
         byte_vector map_bytes = read_file(game.path() / map_name);
         resource_map map;
         ASSERT_EQ(read_resource_map(map_bytes.data(), map_bytes.size(), &map), "");
+        volume_set volumes;
         for (const map_entry& entry : map.entries) {
             located_resource resource;
-            ASSERT_EQ(locate_resource(folder, map.layout, entry, &resource), "");
+            ASSERT_EQ(locate_resource(folder, map.layout, entry, &volumes, &resource), "");
             int method = resource.header.method;
             if (method == 0 || (map.layout == map_sci11 && method >= 18)) {
                 continue; // stored, or DCL, which has tests of its own
@@ -197,6 +198,7 @@ TEST(archive_decode, every_packed_resource_of_the_real_games_decodes_exactly) {
             EXPECT_EQ(got.result.consumed, packed.size());
             ++decoded_by_method[method == 1 ? "LZW" : "Huffman"];
         }
+        close_volumes(&volumes);
     }
     // The test games hold hundreds of LZW resources and dozens of Huffman
     // pictures; far fewer means the walk missed them.

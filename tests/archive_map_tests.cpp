@@ -155,6 +155,47 @@ TEST(archive_map, real_maps_have_their_layouts_and_fonts) {
     }
 }
 
+// The game fuzz target's check on the real games (each has its resources in
+// one volume) and on games built in code, where listing and reading agree.
+TEST(archive_map, games_pass_the_game_fuzz_check) {
+    byte_vector font = {0, 0, 128, 0, 9, 0};
+    byte_vector glyphs = stepped_bytes(400, 3, 7);
+    font.insert(font.end(), glyphs.begin(), glyphs.end());
+    for (map_layout layout : {map_sci0, map_sci01, map_sci10, map_sci11}) {
+        SCOPED_TRACE(map_layout_name(layout));
+        int packed = layout == map_sci0 ? 2 : layout == map_sci11 ? 0 : 1;
+        byte_vector input = game_input_for_test(
+            layout, {{7, 0, 0, font}, {1, 3, packed, glyphs}, {7, 5, packed, font}});
+        std::size_t compared = 0;
+        EXPECT_EQ(check_game_input(input.data(), input.size(), &compared), "");
+        EXPECT_EQ(compared, 2u);
+    }
+    int read = 0;
+    for (const char* name :
+         {"kq4-tbor", "betrayed-alliance", "sci01-vga-template", "sci10-template", "squiggy"}) {
+        SCOPED_TRACE(name);
+        game_folder folder;
+        if (!open_game_folder(game_dir(name).string(), &folder)) {
+            continue;
+        }
+        byte_vector map = read_file(game_dir(name) / find_game_file(folder, "resource.map"));
+        std::string volume = find_game_file(folder, "resource.001");
+        if (volume.empty()) {
+            volume = find_game_file(folder, "resource.000");
+        }
+        byte_vector input = {static_cast<std::uint8_t>(map.size() & 0xFF),
+                             static_cast<std::uint8_t>(map.size() >> 8)};
+        input.insert(input.end(), map.begin(), map.end());
+        byte_vector bytes = read_file(game_dir(name) / volume);
+        input.insert(input.end(), bytes.begin(), bytes.end());
+        std::size_t compared = 0;
+        EXPECT_EQ(check_game_input(input.data(), input.size(), &compared), "");
+        EXPECT_GE(compared, 4u);
+        ++read;
+    }
+    EXPECT_TRUE(read == 0 || read == 5);
+}
+
 TEST(archive_map, volume_headers_of_each_layout) {
     struct header_case {
         const char* name;

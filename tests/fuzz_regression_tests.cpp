@@ -30,6 +30,7 @@ const fuzz_target targets[] = {
     {"archive_map", check_archive_map_input},
     {"lzw", check_lzw_input},
     {"huffman", check_huffman_input},
+    {"game", static_cast<check_function>(check_game_input)},
     {"dcl", check_dcl_input},
 };
 

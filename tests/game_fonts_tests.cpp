@@ -5,9 +5,12 @@
 // project where they show that real archives come out right.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <future>
 #include <sstream>
 
+#include "archive/font_names.h"
 #include "archive/game.h"
 #include "convert/sci_font.h"
 #include "fuzz/archive_checks.h"
@@ -157,6 +160,29 @@ TEST(game_fonts, a_folder_of_patch_files_without_a_map_lists_them) {
     program_result none = run_glymmer_binary(empty.path(), {"--list", "."});
     EXPECT_EQ(none.status, 1);
     EXPECT_NE(none.err.find("no resource.map and no font files"), std::string::npos) << none.err;
+}
+
+// A game's files are read only when they are regular files: a FIFO among
+// them would otherwise wait for a writer for ever. A font the user names may
+// be a pipe, as it may for the sheet.
+TEST(game_fonts, pipes_are_refused_among_game_files_and_read_as_a_named_font) {
+    temp_dir dir;
+    ASSERT_EQ(mkfifo((dir / "resource.map").c_str(), 0600), 0);
+    program_result list = run_glymmer_binary(dir.path(), {"--list", "."}, "", 20);
+    EXPECT_EQ(list.status, 1);
+    EXPECT_EQ(list.err, "glymmer: ./resource.map: not a regular file\n");
+
+    temp_dir other;
+    ASSERT_EQ(mkfifo((other / "pipe").c_str(), 0600), 0);
+    byte_vector font = font_file_of(font_resource(5, 7, 300));
+    auto extract = std::async(std::launch::async, [&] {
+        return run_glymmer_binary(other.path(), {"--extract", "out.fnt", "pipe"}, "", 20);
+    });
+    // Opening the pipe for writing waits for the program to open it.
+    write_file(other / "pipe", font);
+    program_result result = extract.get();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(read_file(other / "out.fnt") == font);
 }
 
 TEST(game_fonts, sci11_games_take_n_fon_patches) {
@@ -430,8 +456,7 @@ TEST(game_fonts, every_game_font_shows_the_frame_of_its_extracted_file) {
         std::vector<listed_font> fonts;
         ASSERT_EQ(list_game_fonts(game.string(), &fonts), "");
         for (const listed_font& listed : fonts) {
-            std::string name = "font." + std::string(listed.number < 100 ? "0" : "") +
-                               (listed.number < 10 ? "0" : "") + std::to_string(listed.number);
+            std::string name = font_file_name(listed.number);
             SCOPED_TRACE(game.filename().string() + "/" + name);
             game_font font = read_game_font(game.string(), listed.number);
             ASSERT_EQ(font.search, game_font_found) << font.problem;
