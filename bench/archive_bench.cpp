@@ -48,9 +48,10 @@ std::vector<packed_resource> packed_resources_of_the_games() {
             !read_resource_map(map_bytes.data(), map_bytes.size(), &map).empty()) {
             continue;
         }
+        volume_set volumes;
         for (const map_entry& entry : map.entries) {
             located_resource resource;
-            if (!locate_resource(folder, map.layout, entry, &resource).empty()) {
+            if (!locate_resource(folder, map.layout, entry, &volumes, &resource).empty()) {
                 continue;
             }
             compression_kind kind = compression_of(map.layout, resource.header.method);
@@ -69,6 +70,7 @@ std::vector<packed_resource> packed_resources_of_the_games() {
                 found.push_back(std::move(r));
             }
         }
+        close_volumes(&volumes);
     }
     return found;
 }

@@ -398,9 +398,10 @@ TEST(decode_dcl, unpacks_every_packed_resource_of_the_real_games) {
         byte_vector map_bytes = read_file(game.path() / map_name);
         resource_map map;
         ASSERT_EQ(read_resource_map(map_bytes.data(), map_bytes.size(), &map), "");
+        volume_set volumes;
         for (const map_entry& entry : map.entries) {
             located_resource resource;
-            ASSERT_EQ(locate_resource(folder, map.layout, entry, &resource), "");
+            ASSERT_EQ(locate_resource(folder, map.layout, entry, &volumes, &resource), "");
             if (compression_of(map.layout, resource.header.method) != compression_dcl) {
                 continue;
             }
@@ -426,6 +427,7 @@ TEST(decode_dcl, unpacks_every_packed_resource_of_the_real_games) {
             EXPECT_EQ(check_dcl_input(packed.data(), packed.size()), "");
             ++unpacked;
         }
+        close_volumes(&volumes);
     }
     // squiggy packs 13 views, pictures, texts and others this way; fewer
     // means the walk missed some.
