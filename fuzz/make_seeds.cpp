@@ -2,16 +2,17 @@
 // each chosen to sit at one edge of the formats; for the drawing target WGT
 // images of those fonts and of every font file in the folders given on the
 // command line, each behind a few drawing programs; and for the query target
-// terminal answers, whole, cut off and among garbage.
+// terminal answers, whole, cut off and among garbage; for the DCL target
+// streams of those fonts and of text, in each literal mode and window.
 //
 //   make_seeds OUT_DIR [FONT_DIR...]
 //
 // OUT_DIR gets convert/, draw/, sheet/, query/; for the archive targets
 // archive_map/ (maps of each layout), lzw/ and huffman/ (streams packed by the
-// test encoders) and game/ (a map and its volume); and bdf/, with each font
-// that reads as one of 1 to 256 characters written as BDF, and small BDF fonts
-// at the edges of what SCI can hold. Nothing here is kept in the source tree:
-// the fonts beside the project are read where they lie.
+// test encoders), game/ (a map and its volume) and dcl/; and bdf/, with each
+// font that reads as one of 1 to 256 characters written as BDF, and small BDF
+// fonts at the edges of what SCI can hold. Nothing here is kept in the source
+// tree: the fonts beside the project are read where they lie.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "convert/sci_font.h"
 #include "fuzz/archive_checks.h"
 #include "fuzz/fuzz_checks.h"
+#include "support/dcl_encoder.h"
 
 namespace fs = std::filesystem;
 using bytes = std::vector<std::uint8_t>;
@@ -370,8 +372,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     fs::path out = argv[1];
-    for (const char* target :
-         {"convert", "draw", "sheet", "query", "archive_map", "lzw", "huffman", "game", "bdf"}) {
+    for (const char* target : {"convert", "draw", "sheet", "query", "archive_map", "lzw", "huffman",
+                               "game", "bdf", "dcl"}) {
         fs::create_directories(out / target);
     }
 
@@ -415,6 +417,25 @@ int main(int argc, char** argv) {
     }
     for (const auto& [name, text] : edge_bdf_fonts()) {
         ok = write_seed(out / "bdf" / name, bytes(text.begin(), text.end())) && ok;
+    }
+    // DCL streams of text and of a font: each is also data for the round
+    // trip, whose first byte then picks the mode and window.
+    const std::string text = "The quick brown fox jumps over the lazy dog. The quick brown fox.\n";
+    const std::vector<std::pair<std::string, bytes>> packed = {
+        {"text", bytes(text.begin(), text.end())},
+        {"font", fonts.front().second},
+        {"run", bytes(600, 0x20)},
+    };
+    for (const auto& [name, data] : packed) {
+        for (unsigned literal_mode = 0; literal_mode < 2; ++literal_mode) {
+            for (unsigned window_bits = 4; window_bits <= 6; ++window_bits) {
+                ok = write_seed(out / "dcl" /
+                                    (name + "_" + std::to_string(literal_mode) + "_" +
+                                     std::to_string(window_bits)),
+                                encode_dcl(literal_mode, window_bits, data.data(), data.size())) &&
+                     ok;
+            }
+        }
     }
     for (const auto& [name, seed] : terminal_answer_seeds()) {
         ok = write_seed(out / "query" / name, bytes(seed.begin(), seed.end())) && ok;

@@ -8,6 +8,7 @@
 
 #include "fuzz/archive_checks.h"
 #include "fuzz/bdf_checks.h"
+#include "fuzz/dcl_checks.h"
 #include "fuzz/fuzz_checks.h"
 #include "support/test_support.h"
 
@@ -32,6 +33,7 @@ const fuzz_target targets[] = {
     {"huffman", check_huffman_input},
     {"game", static_cast<check_function>(check_game_input)},
     {"bdf", check_bdf_input},
+    {"dcl", check_dcl_input},
 };
 
 std::vector<fs::path> files_in(const fs::path& dir) {
