@@ -337,6 +337,9 @@ TEST(terminal_backend, the_picture_follows_the_answers_and_they_never_reach_the_
         picture_kind picture;
         bool asked;
         bool typed_ahead = false; // the key waits on the terminal before the start
+        // A key among the answers ends the run once the wait for them is
+        // over, before any picture; -1 when the key is typed on the picture.
+        int key_in_answers = -1;
     };
     const winsize with_pixels{35, 100, 900, 700};
     const winsize no_pixels{35, 100, 0, 0};
@@ -351,8 +354,12 @@ TEST(terminal_backend, the_picture_follows_the_answers_and_they_never_reach_the_
          braille_picture, true},
         {"an answer that comes after the deadline", with_pixels, nullptr, "", kitty,
          braille_picture, true},
-        {"garbage and no attributes", with_pixels, nullptr, "hello\x1b]\x07\x1b[Zxyz", "",
-         braille_picture, true},
+        {"bytes that are no answer are a key", with_pixels, nullptr, "hello\x1b]\x07\x1b[Zxyz", "",
+         braille_picture, true, false, 'h'},
+        {"a key among the answers", with_pixels, nullptr, "\x1b_Gi=31;OK\x1b\\x\x1b[?62;c", "",
+         kitty_picture, true, false, 'x'},
+        {"an Escape among the answers", with_pixels, nullptr, "\x1b_Gi=31;OK\x1b\\\x1b\x1b[?62;c",
+         "", kitty_picture, true, false, 27},
         {"half the attributes", with_pixels, nullptr, "\x1b[?62;", "", braille_picture, true},
         {"half a kitty answer", with_pixels, nullptr, "\x1b_Gi=31;O", "", braille_picture, true},
         {"half the attributes, the rest after the deadline", with_pixels, nullptr, "\x1b[?62;",
@@ -368,7 +375,7 @@ TEST(terminal_backend, the_picture_follows_the_answers_and_they_never_reach_the_
         {"an unknown name leaves the choice to the answers", with_pixels, "vt100", xterm, "",
          sixel_picture, true},
         {"a key typed before the start is the key", with_pixels, nullptr, kitty, "", kitty_picture,
-         true, true},
+         true, true, 'q'},
     };
     for (const answer_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -394,8 +401,24 @@ TEST(terminal_backend, the_picture_follows_the_answers_and_they_never_reach_the_
             ASSERT_EQ(write(pty.master, c.answer.data(), c.answer.size()),
                       static_cast<ssize_t>(c.answer.size()));
         }
-        // Nothing but the picture asked for ends the wait for it.
         const picture_kind kinds[] = {braille_picture, kitty_picture, sixel_picture};
+        if (c.key_in_answers >= 0) {
+            int status = wait_for_child(child, pty.master, seen);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            child_report report{-1, 0, -1};
+            EXPECT_EQ(read(report_pipe[0], &report, sizeof report),
+                      static_cast<ssize_t>(sizeof report));
+            EXPECT_EQ(report.key, c.key_in_answers);
+            EXPECT_EQ(report.settings_kept, 1);
+            EXPECT_EQ(report.bytes_left, 0) << "bytes left for the shell";
+            for (picture_kind kind : kinds) {
+                EXPECT_EQ(find_picture(seen, kind), std::string::npos) << "picture kind " << kind;
+            }
+            close(report_pipe[0]);
+            close_pseudo_terminal(pty);
+            continue;
+        }
+        // Nothing but the picture asked for ends the wait for it.
         for (int tries = 0; tries < 200; ++tries) {
             bool drawn = false;
             for (picture_kind kind : kinds) {
@@ -414,7 +437,7 @@ TEST(terminal_backend, the_picture_follows_the_answers_and_they_never_reach_the_
             }
         }
         EXPECT_EQ(seen.find(query_end) != std::string::npos, c.asked);
-        std::string typed = c.late + (c.typed_ahead ? "" : "q");
+        std::string typed = c.late + "q";
         ASSERT_EQ(write(pty.master, typed.data(), typed.size()),
                   static_cast<ssize_t>(typed.size()));
         int status = wait_for_child(child, pty.master, seen);
