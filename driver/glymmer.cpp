@@ -3,6 +3,7 @@
 #include "driver/glymmer.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "convert/sci_font.h"
@@ -22,7 +23,7 @@ constexpr int exit_ok = 0;
 constexpr int exit_failed = 1;
 constexpr int exit_no_argument = 2;
 
-int show_font(char* path, const char* png_file);
+int show_font(char* path, const char* png_file, const char* screen);
 
 void print_check_failure(sci_check_result result, const char* path) {
     switch (result) {
@@ -69,9 +70,6 @@ int run_command(const command_line& command) {
     if (command.wfn_file != nullptr) {
         return report_unbuilt("--wfn");
     }
-    if (command.screen != nullptr) {
-        return report_unbuilt("--screen");
-    }
     switch (command.action) {
     case action_sheet:
         break;
@@ -84,7 +82,7 @@ int run_command(const command_line& command) {
     case action_from_bdf:
         return report_unbuilt("--from-bdf");
     }
-    return show_font(command.operand, command.png_file);
+    return show_font(command.operand, command.png_file, command.screen);
 }
 
 // A font whose glyphs point past its end still converts, the missing bytes
@@ -98,8 +96,34 @@ void warn_of_glyphs_past_end(const char* path) {
     }
 }
 
+// The screen --screen names (the options allow only these three names), and
+// what the user is told when it cannot show the sheet.
+struct named_screen {
+    const char* name;
+    display_backend backend;
+    const char* cannot_start;
+};
+constexpr named_screen named_screens[] = {
+    {"window", display_window,
+     "no window can be shown here: no display is named (DISPLAY, WAYLAND_DISPLAY or "
+     "SDL_VIDEODRIVER), or SDL2 or the window program is missing"},
+    {"terminal", display_terminal,
+     "the sheet cannot be shown in the terminal: standard output is no terminal, or TERM is "
+     "unset, empty or dumb"},
+    {"headless", display_headless, "the sheet cannot be drawn in memory"},
+};
+
+const named_screen* find_named_screen(const char* name) {
+    for (const named_screen& screen : named_screens) {
+        if (name != nullptr && std::strcmp(screen.name, name) == 0) {
+            return &screen;
+        }
+    }
+    return nullptr;
+}
+
 // The three phases: the check, the conversion, the sheet.
-int show_font(char* path, const char* png_file) {
+int show_font(char* path, const char* png_file, const char* screen_name) {
     sci_check_result result = check_sci_font(path);
     if (result != sci_font_ok) {
         print_check_failure(result, path);
@@ -117,11 +141,19 @@ int show_font(char* path, const char* png_file) {
 
     std::fflush(stdout);
     warn_of_glyphs_past_end(path);
+    const named_screen* screen = find_named_screen(screen_name);
     if (png_file != nullptr) {
         choose_png_file(png_file);
         choose_display(display_png);
+    } else if (screen != nullptr) {
+        choose_display(screen->backend);
     }
-    show_font_sheet(path);
+    if (!show_font_sheet(path)) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "glymmer: %s\n",
+                     screen != nullptr ? screen->cannot_start : "the sheet could not be shown");
+        return exit_failed;
+    }
     const char* failure = display_failure();
     if (failure[0] != '\0') {
         std::fprintf(stderr, "glymmer: %s\n", failure);

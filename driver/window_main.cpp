@@ -1,14 +1,17 @@
 // glymmer-window: the end of a run that shows a window. glymmer, linked
 // static, replaces itself by exec with this program, linked dynamically so
-// that it can open SDL, once the sheet is drawn. The one argument is the
+// that it can open SDL, once the sheet is drawn. The first argument is the
 // number of an open descriptor holding the 320x200 frame; the program shows
 // it until a key, exactly as glymmer would in the same place (a window if one
 // opens, else the terminal, else headless), and ends the run with status 0.
+// A second argument "window" says the user named the window: then it is the
+// window or a message and status 1.
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "textgfx/display.h"
 #include "textgfx/screen.h"
@@ -36,8 +39,9 @@ bool read_frame(int descriptor) {
 
 int main(int argc, char** argv) {
     char* end = nullptr;
-    long descriptor = argc == 2 ? std::strtol(argv[1], &end, 10) : -1;
-    if (argc != 2 || end == argv[1] || *end != '\0' || descriptor < 0 ||
+    bool arguments_fit = argc == 2 || (argc == 3 && std::strcmp(argv[2], "window") == 0);
+    long descriptor = arguments_fit ? std::strtol(argv[1], &end, 10) : -1;
+    if (!arguments_fit || end == argv[1] || *end != '\0' || descriptor < 0 ||
         !read_frame(static_cast<int>(descriptor))) {
         std::fprintf(stderr,
                      "glymmer-window: started by glymmer, with the descriptor of a frame\n");
@@ -45,7 +49,13 @@ int main(int argc, char** argv) {
     }
     close(static_cast<int>(descriptor));
     use_sdl_window();
-    display_open(frame);
+    if (argc == 3) {
+        choose_display(display_window);
+    }
+    if (!display_open(frame)) {
+        std::fprintf(stderr, "glymmer: no window can be shown here: SDL2 could not open one\n");
+        return 1;
+    }
     display_wait_for_key();
     display_close();
     return 0;

@@ -70,7 +70,7 @@ void draw_glyph_rows(const font_image* font) {
 
 } // namespace
 
-void show_font_sheet(char* argument) {
+bool show_font_sheet(char* argument) {
     free_font_image(sheet_font);
     // The file this run converted, even when another run in the same
     // directory has renamed its own temp.wfn over it since.
@@ -83,11 +83,14 @@ void show_font_sheet(char* argument) {
     }
     const font_image* font = sheet_font;
 
-    enter_graphics_mode();
+    if (!enter_graphics_mode()) {
+        return false;
+    }
     set_text_color(sheet_text_color);
     upper_case_ascii(argument);
     print_text(title_x, title_y, font, "This is %s.", argument);
     draw_glyph_rows(font);
-    wait_for_key();
+    int key = wait_for_key();
     restore_text_mode();
+    return key >= 0;
 }

@@ -8,5 +8,6 @@ inline constexpr char row_probe_text[] = "ZtramgyqIHGJSL";
 
 // Loads the font that convert_sci_font wrote in this process (by name from
 // "temp.wfn" when there is none), draws the sheet, waits for a key and
-// returns to text mode. Upper-cases argument in place for the title.
-void show_font_sheet(char* argument);
+// returns to text mode. Upper-cases argument in place for the title. False
+// when the screen the user named could not show it (see display_open).
+bool show_font_sheet(char* argument);

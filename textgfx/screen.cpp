@@ -23,12 +23,12 @@ clip_rect clip_window = whole_screen;
 std::uint16_t text_color = 0;
 std::int16_t text_cursor_x = 0;
 
-void enter_graphics_mode() {
+bool enter_graphics_mode() {
     frame_buffer = display_memory;
     // The mode switch of a real VGA clears every pixel to index 0.
     std::memset(display_memory, 0, sizeof display_memory);
-    display_open(display_memory);
-    display_is_open = true;
+    display_is_open = display_open(display_memory);
+    return display_is_open;
 }
 
 void set_text_color(std::uint8_t color) {
@@ -36,7 +36,11 @@ void set_text_color(std::uint8_t color) {
 }
 
 int wait_for_key() {
-    return display_wait_for_key() & 0xFF;
+    if (!display_is_open) {
+        return -1;
+    }
+    int key = display_wait_for_key();
+    return key < 0 ? key : key & 0xFF;
 }
 
 void restore_text_mode() {

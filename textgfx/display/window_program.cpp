@@ -26,8 +26,12 @@ constexpr const char window_program_name[] = "glymmer-window";
 // the folder of the program itself.
 constexpr const char installed_folder[] = "../libexec/glymmer/";
 
+// The argument that tells the window program to show a window or nothing.
+constexpr const char only_window_argument[] = "window";
+
 char window_program_path[PATH_MAX];
 const std::uint8_t* handed_frame = nullptr;
+bool handed_only_window = false;
 
 bool is_set(const char* name) {
     const char* value = std::getenv(name);
@@ -84,7 +88,10 @@ void exec_window_program() {
         lseek(frame_file, 0, SEEK_SET) == 0) {
         char descriptor[16];
         std::snprintf(descriptor, sizeof descriptor, "%d", frame_file);
-        char* arguments[] = {window_program_path, descriptor, nullptr};
+        char only_window[sizeof only_window_argument];
+        std::memcpy(only_window, only_window_argument, sizeof only_window);
+        char* arguments[] = {window_program_path, descriptor,
+                             handed_only_window ? only_window : nullptr, nullptr};
         std::fflush(nullptr);
         execv(window_program_path, arguments);
     }
@@ -100,11 +107,12 @@ bool window_display_possible() {
     return is_set("SDL_VIDEODRIVER") || is_set("DISPLAY") || is_set("WAYLAND_DISPLAY");
 }
 
-bool window_program_open(const std::uint8_t* frame) {
+bool window_program_open(const std::uint8_t* frame, bool only_window) {
     if (!window_display_possible() || !find_window_program()) {
         return false;
     }
     handed_frame = frame;
+    handed_only_window = only_window;
     return true;
 }
 
