@@ -19,9 +19,9 @@ constexpr std::size_t cut_room = 512;
 // read piece by piece, its answers joined across the cuts.
 constexpr std::size_t read_piece = 4096;
 // Answers that never end with the device attributes reply stop being
-// awaited after this, so that a terminal which answers nothing does not
-// slow every Escape key.
-constexpr int flight_limit_ms = 2000;
+// awaited once the terminal has been silent this long, so that a terminal
+// which answers nothing does not slow every Escape key.
+constexpr int flight_limit_ms = 1000;
 constexpr unsigned char escape = 0x1b;
 
 unsigned char cut_answer[cut_room];
@@ -29,6 +29,7 @@ std::size_t cut_bytes = 0;
 timespec cut_since; // when the last byte of the cut answer came
 bool in_flight = false;
 timespec asked_at;
+timespec heard_at; // the question, or the last byte since
 int typed_key = -1;
 terminal_answers heard;
 
@@ -45,7 +46,7 @@ void set_in_flight(bool awaited) {
 }
 
 bool answers_awaited() {
-    if (in_flight && milliseconds_since(asked_at) > flight_limit_ms) {
+    if (in_flight && milliseconds_since(heard_at) > flight_limit_ms) {
         set_in_flight(false);
     }
     return in_flight;
@@ -123,6 +124,7 @@ bool read_piece_of_input() {
         return false;
     }
     if (got > 0) {
+        clock_gettime(CLOCK_MONOTONIC, &heard_at);
         scan(bytes, carried + static_cast<std::size_t>(got), carried);
     }
     return true;
@@ -139,6 +141,7 @@ bool send_query(const std::string& query, unsigned& events) {
             }
         }
         clock_gettime(CLOCK_MONOTONIC, &asked_at);
+        heard_at = asked_at;
         set_in_flight(true);
         terminal_write_result written = write_to_terminal(query.data(), query.size(), false, -1);
         if (written.end == terminal_write_done) {
