@@ -47,7 +47,7 @@ struct run_start {
     output_kind output = output_terminal;
     int ignored_signal = 0;
     bool in_front = true;
-    const char* graphics = "braille"; // GLYMMER_GRAPHICS
+    const char* graphics = "braille"; // GLYMMER_GRAPHICS; null leaves the choice to the answers
     winsize size{50, 160, 0, 0};
     const char* screen = nullptr; // --screen, and DISPLAY set so that a window is possible
 };
@@ -124,7 +124,11 @@ long long now_ms() {
         unsetenv("DISPLAY");
     }
     setenv("TERM", "xterm-256color", 1);
-    setenv("GLYMMER_GRAPHICS", start.graphics, 1);
+    if (start.graphics != nullptr) {
+        setenv("GLYMMER_GRAPHICS", start.graphics, 1);
+    } else {
+        unsetenv("GLYMMER_GRAPHICS");
+    }
     std::string font = (source_dir() / "samples" / "sample.fnt").string();
     if (start.screen != nullptr) {
         execl(GLYMMER_BINARY, GLYMMER_BINARY, "--screen", start.screen, font.c_str(),
@@ -566,6 +570,77 @@ TEST(terminal_signals, a_named_screen_is_the_one_used_with_a_display_named) {
         while (next_status(run, 20) != -1) {
         }
         EXPECT_EQ(run.seen.find(entered), std::string::npos);
+        EXPECT_TRUE(settings_as_before(run));
+        end_run(run);
+    }
+}
+
+// A stop while the terminal is asked what it can show, in any order with the
+// answers: the answers never reach the shell (the terminal echoes what comes
+// once it is given back), the read never blocks, and in front again the
+// program asks anew and draws the picture the answers choose.
+TEST(terminal_signals, a_stop_during_the_question_neither_eats_the_answers_nor_blocks) {
+    const std::string answers = "\x1b_Gi=31;OK\x1b\\\x1b[?62;c";
+    struct order_case {
+        const char* name;
+        int answers_after_stop_ms; // -1: the answers go first
+    };
+    const order_case cases[] = {
+        {"the answers just before the stop", -1},
+        {"the answers with the stop", 0},
+        {"the answers 50 ms after the stop", 50},
+    };
+    for (const order_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        terminal_run run;
+        run_start start;
+        start.graphics = nullptr;
+        start.size = {50, 160, 1280, 1000};
+        ASSERT_TRUE(start_run(run, dir, start));
+        ASSERT_TRUE(wait_for_output(run, "\x1b[c"));
+        if (c.answers_after_stop_ms < 0) {
+            ASSERT_EQ(write(run.master, answers.data(), answers.size()),
+                      static_cast<ssize_t>(answers.size()));
+        }
+        kill(run.program, SIGTSTP);
+        if (c.answers_after_stop_ms >= 0) {
+            usleep(static_cast<useconds_t>(c.answers_after_stop_ms) * 1000);
+            ASSERT_EQ(write(run.master, answers.data(), answers.size()),
+                      static_cast<ssize_t>(answers.size()));
+        }
+        int status = next_status(run, 10000);
+        // Answers read before the stop may have let the picture out first.
+        ASSERT_TRUE(status != -1 && WIFSTOPPED(status) && WSTOPSIG(status) == SIGTSTP) << status;
+        while (next_status(run, 300) != -1) {
+        }
+        EXPECT_TRUE(settings_as_before(run));
+        std::size_t stopped_at = run.seen.rfind(way_back_end);
+        ASSERT_NE(stopped_at, std::string::npos);
+        EXPECT_EQ(run.seen.find("Gi=31;OK", stopped_at), std::string::npos)
+            << "echoed to the shell";
+        EXPECT_TRUE(ends_with_way_back(run.seen));
+
+        std::size_t continued_at = run.seen.size();
+        ASSERT_EQ(write(run.to_front, "f", 1), 1);
+        status = next_status(run, 10000);
+        EXPECT_TRUE(status != -1 && WIFCONTINUED(status)) << status;
+        ASSERT_TRUE(wait_for_raw(run, true));
+        // Asked again unless the answers were all in before the stop.
+        long long until = now_ms() + 10000;
+        auto asked = [&run, continued_at] {
+            return run.seen.find("\x1b[c", continued_at) != std::string::npos;
+        };
+        while (!asked() && run.seen.find("\x1b_Ga=T,", continued_at) == std::string::npos &&
+               now_ms() < until && next_status(run, 20) == -1) {
+        }
+        if (asked()) {
+            ASSERT_EQ(write(run.master, answers.data(), answers.size()),
+                      static_cast<ssize_t>(answers.size()));
+        }
+        EXPECT_TRUE(wait_for_output(run, "\x1b_Ga=T,", continued_at)) << "no kitty picture";
+        ASSERT_EQ(write(run.master, "q", 1), 1);
+        EXPECT_TRUE(exited_cleanly(next_status(run, 10000)));
         EXPECT_TRUE(settings_as_before(run));
         end_run(run);
     }
