@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fuzz/check_support.h"
+#include "textgfx/display/answer_stream.h"
 #include "textgfx/display/terminal_query.h"
 
 namespace {
@@ -384,6 +385,125 @@ std::string check_answer_match(const std::uint8_t* b, std::size_t n, std::size_t
     return "";
 }
 
+// ---- The answer stream in timed pieces ------------------------------------
+
+// The first key the stream must find in bytes fed whole: the first byte that
+// starts no complete answer, scanning from the start; an answer cut off at
+// the end is a key (its Escape) once its wait is over. -1 when every byte is
+// in a complete answer. key_at is where that byte is (count when none).
+struct ref_key {
+    int key = -1;
+    std::size_t key_at = 0;
+};
+
+ref_key ref_first_key(const std::uint8_t* b, std::size_t n) {
+    std::size_t at = 0;
+    while (at < n) {
+        if (b[at] != esc_byte) {
+            return {b[at], at};
+        }
+        ref_match match = ref_match_answer(b + at, n - at, nullptr);
+        if (match.shape != answer_complete) {
+            return {esc_byte, at};
+        }
+        at += match.length;
+    }
+    return {-1, n};
+}
+
+// Whether cut lies strictly inside a complete answer that comes before the
+// first key, and whether the device attributes reply came before it.
+struct ref_cut {
+    bool inside_answer = false;
+    bool attributes_before = false;
+};
+
+ref_cut ref_place_cut(const std::uint8_t* b, std::size_t n, std::size_t cut) {
+    ref_cut place;
+    std::size_t at = 0;
+    while (at < n && b[at] == esc_byte) {
+        terminal_answers found;
+        ref_match match = ref_match_answer(b + at, n - at, &found);
+        if (match.shape != answer_complete || at >= cut) {
+            break;
+        }
+        if (cut < at + match.length) {
+            place.inside_answer = true;
+            break;
+        }
+        place.attributes_before = place.attributes_before || found.attributes_seen;
+        at += match.length;
+    }
+    return place;
+}
+
+// The stream fed the bytes whole, or in two pieces gap_ms apart, and then
+// left long enough for any cut answer to give up. Its first key, and what it
+// heard.
+struct stream_result {
+    int key;
+    terminal_answers heard;
+};
+
+stream_result run_stream(const std::uint8_t* b, std::size_t n, std::size_t cut, int gap_ms) {
+    static answer_stream stream;
+    stream = answer_stream{};
+    long long now = 1000;
+    ask_answer_stream(stream, now);
+    feed_answer_stream(stream, b, cut, now);
+    now += gap_ms;
+    expire_answer_stream(stream, now);
+    feed_answer_stream(stream, b + cut, n - cut, now);
+    now += answer_silence_ms + answer_gap_ms + 1;
+    expire_answer_stream(stream, now);
+    return {take_stream_key(stream), stream.heard};
+}
+
+// The stream against the reference reading: fed whole, its key is the first
+// byte no answer covers; fed in two pieces with a pause shorter than the
+// stream allows, it reads as whole, and with a longer one inside an answer
+// that answer's Escape is the key.
+std::string check_stream(const std::uint8_t* b, std::size_t n, std::size_t cut, int gap_ms) {
+    stream_result whole = run_stream(b, n, n, 0);
+    ref_key wanted = ref_first_key(b, n);
+    if (whole.key != wanted.key) {
+        return describe("the stream's key of the whole", whole.key, wanted.key);
+    }
+    ref_cut place = ref_place_cut(b, n, cut);
+    stream_result cut_up = run_stream(b, n, cut, gap_ms);
+    int allowed_ms = place.attributes_before ? key_rest_gap_ms : answer_gap_ms;
+    if (place.inside_answer && gap_ms > allowed_ms) {
+        return cut_up.key == esc_byte
+                   ? ""
+                   : describe("the key of an answer cut by a long pause", cut_up.key, esc_byte);
+    }
+    // A key found in the first piece stays the key whatever the second
+    // brings; a key's Escape that the cut leaves looking like an answer's
+    // start is dropped as the terminal's instead, when the rest does not
+    // complete it.
+    bool key_in_first =
+        wanted.key >= 0 && wanted.key_at < cut &&
+        (b[wanted.key_at] != esc_byte ||
+         ref_match_answer(b + wanted.key_at, cut - wanted.key_at, nullptr).shape == answer_not);
+    if (key_in_first || place.inside_answer) {
+        if (cut_up.key != whole.key) {
+            return describe("the stream's key fed in two pieces", cut_up.key, whole.key);
+        }
+        // Answers cut by a pause longer than the stream allows are lost.
+        bool attributes_first = ref_read_answers(b, cut).attributes_seen;
+        if (gap_ms > (attributes_first ? key_rest_gap_ms : answer_gap_ms)) {
+            return "";
+        }
+        bool same = cut_up.heard.kitty == whole.heard.kitty &&
+                    cut_up.heard.sixel == whole.heard.sixel &&
+                    cut_up.heard.attributes_seen == whole.heard.attributes_seen;
+        if (!same) {
+            return "the stream fed in two pieces heard other answers than fed whole";
+        }
+    }
+    return "";
+}
+
 } // namespace
 
 std::string check_query_input(const std::uint8_t* data, std::size_t size) {
@@ -393,6 +513,13 @@ std::string check_query_input(const std::uint8_t* data, std::size_t size) {
     const std::uint8_t* bytes = data + query_cut_bytes;
     std::size_t count = size - query_cut_bytes;
     std::size_t cut = (data[0] | (std::size_t{data[1]} << 8)) % (count + 1);
+
+    // The high bits of the cut word choose the pause between the pieces.
+    int gap_ms = ((data[1] >> 4) & 0x0F) * 15;
+    std::string stream_failure = check_stream(bytes, count, cut, gap_ms);
+    if (!stream_failure.empty()) {
+        return stream_failure;
+    }
 
     terminal_answers got = read_terminal_answers(bytes, count);
     terminal_answers wanted = ref_read_answers(bytes, count);

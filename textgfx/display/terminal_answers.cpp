@@ -1,132 +1,44 @@
-// The stream of the terminal's answers: the query's round trip and the key
-// reader, with the start of an answer cut off kept until its rest comes.
+// The query's round trip and the key reader, both reading the terminal into
+// the one answer stream (answer_stream.h).
 #include "textgfx/display/terminal_answers.h"
 
 #include <time.h>
 
-#include <cstring>
 #include <string>
 
+#include "textgfx/display/answer_stream.h"
 #include "textgfx/display/terminal_session.h"
 
 namespace {
 
-// Longer than any answer the reader takes (a kitty answer is cut at 256
-// bytes, a control sequence at 32 numbers of 5 digits), so a cut answer
-// always fits whole.
-constexpr std::size_t cut_room = 512;
-// The terminal's input is read in pieces of this; a burst of any size is
-// read piece by piece, its answers joined across the cuts.
+// The terminal's input is read in pieces of this.
 constexpr std::size_t read_piece = 4096;
-// Answers that never end with the device attributes reply stop being
-// awaited once the terminal has been silent this long, so that a terminal
-// which answers nothing does not slow every Escape key.
-constexpr int flight_limit_ms = 1000;
-constexpr unsigned char escape = 0x1b;
+// How long the close reads what is still on its way, at most.
+constexpr int drain_total_ms = 400;
 
-unsigned char cut_answer[cut_room];
-std::size_t cut_bytes = 0;
-timespec cut_since; // when the last byte of the cut answer came
-bool in_flight = false;
-timespec asked_at;
-timespec heard_at; // the question, or the last byte since
-int typed_key = -1;
-terminal_answers heard;
+answer_stream stream;
 
-int milliseconds_since(const timespec& start) {
+long long now_ms() {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int>((now.tv_sec - start.tv_sec) * 1000 +
-                            (now.tv_nsec - start.tv_nsec) / 1000000);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
-void set_in_flight(bool awaited) {
-    in_flight = awaited;
-    set_answers_in_flight(awaited);
-}
-
-bool answers_awaited() {
-    if (in_flight && milliseconds_since(heard_at) > flight_limit_ms) {
-        set_in_flight(false);
-    }
-    return in_flight;
-}
-
-void note_key(unsigned char byte) {
-    if (typed_key < 0) {
-        typed_key = byte;
-    }
-}
-
-// One answer's findings joined to those heard before.
-void take_answer(const terminal_answers& answer) {
-    heard.kitty = heard.kitty || answer.kitty;
-    heard.sixel = heard.sixel || answer.sixel;
-    if (answer.sixel_max_width > 0 && answer.sixel_max_height > 0) {
-        heard.sixel_max_width = answer.sixel_max_width;
-        heard.sixel_max_height = answer.sixel_max_height;
-    }
-    if (answer.area_pixel_width > 0 && answer.area_pixel_height > 0) {
-        heard.area_pixel_width = answer.area_pixel_width;
-        heard.area_pixel_height = answer.area_pixel_height;
-    }
-    if (answer.cell_pixel_width > 0 && answer.cell_pixel_height > 0) {
-        heard.cell_pixel_width = answer.cell_pixel_width;
-        heard.cell_pixel_height = answer.cell_pixel_height;
-    }
-    if (answer.attributes_seen) {
-        heard.attributes_seen = true;
-        set_in_flight(false);
-    }
-}
-
-// Goes through bytes, the cut answer (carried bytes) first: whole answers
-// are taken, other bytes are keys, and an answer's start at the end is kept
-// for its rest.
-void scan(const unsigned char* bytes, std::size_t count, std::size_t carried) {
-    std::size_t at = 0;
-    if (carried > 0 && answers_awaited() &&
-        match_terminal_answer(bytes, count).shape == answer_not) {
-        // While answers are on their way, a start that what came next does
-        // not complete was the terminal's all the same; what follows it may
-        // be a key.
-        at = carried;
-    }
-    while (at < count) {
-        if (bytes[at] != escape) {
-            note_key(bytes[at++]);
-            continue;
-        }
-        answer_match match = match_terminal_answer(bytes + at, count - at);
-        if (match.shape == answer_complete) {
-            take_answer(read_terminal_answers(bytes + at, match.length));
-            at += match.length;
-            continue;
-        }
-        if (match.shape == answer_partial && count - at <= cut_room) {
-            std::memmove(cut_answer, bytes + at, count - at);
-            cut_bytes = count - at;
-            clock_gettime(CLOCK_MONOTONIC, &cut_since);
-            return;
-        }
-        note_key(bytes[at++]);
-    }
-    cut_bytes = 0;
+// The session drains answers still on their way when it gives the terminal
+// back; it is told whether there are any.
+void tell_session() {
+    set_answers_in_flight(answers_awaited(stream, now_ms()));
 }
 
 // Reads one piece of input into the stream. False when the terminal has gone.
 bool read_piece_of_input() {
-    unsigned char bytes[cut_room + read_piece];
-    std::size_t carried = cut_bytes;
-    std::memcpy(bytes, cut_answer, carried);
-    ssize_t got = read_terminal_input(bytes + carried, read_piece);
+    std::uint8_t bytes[read_piece];
+    ssize_t got = read_terminal_input(bytes, sizeof bytes);
     if (got < 0) {
         return false;
     }
-    if (got > 0) {
-        clock_gettime(CLOCK_MONOTONIC, &heard_at);
-        scan(bytes, carried + static_cast<std::size_t>(got), carried);
-    }
+    feed_answer_stream(stream, bytes, static_cast<std::size_t>(got), now_ms());
+    tell_session();
     return true;
 }
 
@@ -140,15 +52,15 @@ bool send_query(const std::string& query, unsigned& events) {
                 events |= terminal_events();
             }
         }
-        clock_gettime(CLOCK_MONOTONIC, &asked_at);
-        heard_at = asked_at;
-        set_in_flight(true);
+        ask_answer_stream(stream, now_ms());
+        tell_session();
         terminal_write_result written = write_to_terminal(query.data(), query.size(), false, -1);
         if (written.end == terminal_write_done) {
             return true;
         }
         if (written.end == terminal_write_failed) {
-            set_in_flight(false);
+            stream.in_flight = false;
+            tell_session();
             return false;
         }
     }
@@ -158,91 +70,73 @@ bool send_query(const std::string& query, unsigned& events) {
 
 answer_round_trip ask_terminal(bool with_pixel_size) {
     answer_round_trip trip;
-    heard = terminal_answers{};
-    cut_bytes = 0;
     std::string query = make_terminal_query(with_pixel_size);
-    for (;;) {
-        if (!send_query(query, trip.events)) {
-            break;
-        }
+    bool ask = true;
+    while (ask && send_query(query, trip.events)) {
+        ask = false;
+        long long asked_ms = now_ms();
         int hand_backs = terminal_hand_back_count();
-        bool asked_again = false;
-        while (!heard.attributes_seen) {
+        while (!stream.heard.attributes_seen) {
             if (terminal_hand_back_count() != hand_backs) {
                 // The way back dropped what was on its way: ask again.
-                asked_again = true;
+                ask = true;
                 break;
             }
             // An answer cut off at the deadline waits for its rest in the
             // key reader, while the picture is drawn.
-            int left_ms = answer_deadline_ms - milliseconds_since(asked_at);
+            long long left_ms = answer_deadline_ms - (now_ms() - asked_ms);
             if (left_ms <= 0) {
                 break;
             }
-            terminal_wait ready = wait_on_terminal(true, false, -1, left_ms);
+            terminal_wait ready = wait_on_terminal(true, false, -1, static_cast<int>(left_ms));
             if (ready.keys && !read_piece_of_input()) {
                 break;
             }
         }
-        if (!asked_again) {
-            break;
-        }
     }
-    trip.answers = heard;
+    trip.answers = stream.heard;
     return trip;
 }
 
 int take_typed_key() {
-    int key = typed_key;
-    typed_key = -1;
-    return key;
+    return take_stream_key(stream);
 }
 
 int read_key_skipping_answers() {
-    if (typed_key < 0 && !read_piece_of_input()) {
+    if (stream.key < 0 && !read_piece_of_input()) {
         return -2;
     }
-    return take_typed_key();
+    return take_stream_key(stream);
 }
 
 int cut_answer_wait_ms() {
-    if (cut_bytes == 0) {
-        return -1;
-    }
-    int gap_ms = answers_awaited() ? answer_gap_ms : key_rest_gap_ms;
-    int left_ms = gap_ms - milliseconds_since(cut_since);
-    return left_ms > 0 ? left_ms : 0;
+    return answer_stream_wait_ms(stream, now_ms());
 }
 
 int give_up_on_cut_answer() {
-    if (cut_bytes == 0) {
-        return -1;
-    }
-    // The Escape a key began with; the rest is that key's.
-    note_key(cut_answer[0]);
-    cut_bytes = 0;
-    return take_typed_key();
+    expire_answer_stream(stream, now_ms());
+    tell_session();
+    return take_stream_key(stream);
 }
 
 void discard_key_rest() {
-    timespec start;
-    clock_gettime(CLOCK_MONOTONIC, &start);
+    long long start_ms = now_ms();
     // Answers on their way get as long as a slow line needs for them;
     // the rest of a key only as long as a key takes.
-    constexpr int drain_total_ms = 400;
     for (;;) {
-        int quiet_ms = answers_awaited() ? answer_gap_ms : key_rest_gap_ms;
-        int left_ms = drain_total_ms - milliseconds_since(start);
+        long long quiet_ms = answers_awaited(stream, now_ms()) ? answer_gap_ms : key_rest_gap_ms;
+        long long left_ms = drain_total_ms - (now_ms() - start_ms);
         if (left_ms <= 0) {
             break;
         }
-        terminal_wait ready =
-            wait_on_terminal(true, false, -1, quiet_ms < left_ms ? quiet_ms : left_ms);
+        terminal_wait ready = wait_on_terminal(
+            true, false, -1, static_cast<int>(quiet_ms < left_ms ? quiet_ms : left_ms));
         if (!ready.keys || !read_piece_of_input()) {
             break;
         }
     }
-    typed_key = -1;
-    cut_bytes = 0;
-    set_in_flight(false);
+    stream.key = -1;
+    stream.cut_bytes = 0;
+    stream.in_flight = false;
+    tell_session();
 }

@@ -1,16 +1,9 @@
 // The terminal's answers as they come: the round trip of the query, and the
-// key reader that skips answers arriving late. Both read one stream, so an
-// answer cut anywhere (a slow line, a burst larger than any buffer, a stop in
-// the middle) is joined to its rest, and a key typed in between is kept:
-//
-// - an answer is skipped whole wherever it starts, also after the wait for
-//   the answers is over;
-// - the start of an answer waits for its rest as long as a slow line may
-//   pause, answer_gap_ms, while answers are still on their way, and as long
-//   as the rest of a key takes, key_rest_gap_ms, once they are all in; only
-//   then is its first byte taken for a key (an Escape pressed alone);
-// - any other byte is a key; the first one typed while the answers were
-//   awaited is the key the wait returns at once.
+// key reader that skips answers arriving late. Both read the terminal into
+// one answer stream (answer_stream.h), so an answer cut anywhere (a slow line,
+// a burst larger than any buffer, a stop in the middle) is joined to its
+// rest, and a key typed in between is kept: the first key typed while the
+// answers were awaited is the key the wait returns at once.
 #pragma once
 
 #include "textgfx/display/terminal_query.h"
@@ -19,10 +12,6 @@
 // near enough to draw a picture on; a terminal that answers nothing costs no
 // more than this at the start.
 inline constexpr int answer_deadline_ms = 150;
-// The longest pause inside an answer a slow line makes.
-inline constexpr int answer_gap_ms = 200;
-// The longest pause between the bytes a key sends.
-inline constexpr int key_rest_gap_ms = 25;
 
 // What the round trip learned, and the events of the terminal session it
 // took on the way (a stop in the middle asks again once the terminal is
