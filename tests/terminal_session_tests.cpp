@@ -38,6 +38,7 @@ enum way_out { normal_close, ending_signal, stop_and_continue, exit_call };
     if (!take_terminal_screen()) {
         _exit(3);
     }
+    enter_alternate_screen();
     bool kept = set_terminal_image_removal(registered.data(), registered.size());
     if (kept != (registered.size() <= terminal_image_removal_limit)) {
         _exit(4);

@@ -344,10 +344,13 @@ bool terminal_open(const std::uint8_t* frame) {
         !(S_ISCHR(input.st_mode) && input.st_rdev == output.st_rdev)) {
         other_input = STDIN_FILENO;
     }
-    write_to_terminal(clear_sequence, sizeof clear_sequence - 1, false, -1);
-    // Raw mode is on, so the answers are not echoed.
+    // Asked on the main screen, before the alternate screen is entered: a
+    // terminal answers only once it has done all that came before the
+    // question, and xterm takes milliseconds to switch screens. Raw mode is
+    // on, so the answers are not echoed.
     choose_picture();
     set_removal_for_picture();
+    enter_alternate_screen();
     return true;
 }
 

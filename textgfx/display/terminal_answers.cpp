@@ -70,7 +70,9 @@ bool send_query(const std::string& query, unsigned& events) {
 
 answer_round_trip ask_terminal(bool with_pixel_size) {
     answer_round_trip trip;
-    std::string query = make_terminal_query(with_pixel_size);
+    // A terminal that does not know the kitty query's string shows its text;
+    // the line it went on is cleared again.
+    std::string query = make_terminal_query(with_pixel_size) + "\r\x1b[2K";
     bool ask = true;
     while (ask && send_query(query, trip.events)) {
         ask = false;

@@ -469,16 +469,21 @@ bool take_terminal_screen() {
         close_descriptor(event_pipe[1]);
         return false;
     }
+    return true;
+}
+
+void enter_alternate_screen() {
     sigset_t mask_before = hold_all_signals();
-    bool raw = terminal_raw;
-    // Wanted before it is written: a signal during the write still leaves
-    // whatever part of it the terminal got.
-    screen_wanted = 1;
+    bool enter = screen_fd >= 0 && terminal_raw && !screen_wanted;
+    if (enter) {
+        // Wanted before it is written: a signal during the write still
+        // leaves whatever part of it the terminal got.
+        screen_wanted = 1;
+    }
     release_signals(mask_before);
-    if (raw) {
+    if (enter) {
         write_to_terminal(enter_sequence, sizeof enter_sequence - 1, false, -1);
     }
-    return true;
 }
 
 int terminal_descriptor() {

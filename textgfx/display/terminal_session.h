@@ -37,10 +37,14 @@ bool take_terminal(int key_fd);
 
 // Takes the terminal that standard output is, for the terminal screen: a
 // descriptor of its own for writes and key reads (terminal_descriptor), raw
-// mode, the resize noted, and the alternate screen entered with the cursor
-// hidden. False, with nothing changed, when standard output is no terminal
-// that can be opened and taken.
+// mode, and the resize noted. False, with nothing changed, when standard
+// output is no terminal that can be opened and taken.
 bool take_terminal_screen();
+
+// The alternate screen with the cursor hidden, on the terminal the screen
+// took. Left on every way out, entered again when the terminal is taken
+// again after a stop; nothing happens when it is up already.
+void enter_alternate_screen();
 
 // The screen's own descriptor of the terminal, non-blocking; -1 when the
 // screen is not taken.
