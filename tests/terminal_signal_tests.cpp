@@ -421,17 +421,16 @@ bool read_until_written_past(terminal_run& run, long long before) {
     return false;
 }
 
-TEST(terminal_signals, a_terminal_that_reads_nothing_still_lets_a_signal_end_the_process) {
+TEST(terminal_signals, a_terminal_that_reads_nothing_still_lets_a_signal_or_a_key_end_the_run) {
     struct stall_case {
         const char* name;
         int signal_number;
         bool drawing; // a resize has the program writing a whole picture
     };
     const stall_case cases[] = {
-        {"SIGTERM while waiting", SIGTERM, false},
-        {"SIGHUP while waiting", SIGHUP, false},
-        {"SIGINT while drawing", SIGINT, true},
-        {"SIGTERM while drawing", SIGTERM, true},
+        {"SIGTERM while waiting", SIGTERM, false}, {"SIGHUP while waiting", SIGHUP, false},
+        {"SIGINT while drawing", SIGINT, true},    {"SIGTERM while drawing", SIGTERM, true},
+        {"a key while drawing", 0, true},          {"a key while waiting", 0, false},
     };
     for (const stall_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -449,11 +448,19 @@ TEST(terminal_signals, a_terminal_that_reads_nothing_still_lets_a_signal_end_the
             // of the new picture.
             ASSERT_TRUE(read_until_written_past(run, before));
         }
-        kill(run.program, c.signal_number);
+        if (c.signal_number != 0) {
+            kill(run.program, c.signal_number);
+        } else {
+            ASSERT_EQ(write(run.master, "q", 1), 1);
+        }
         // A process blocked in its write would still be there when this
         // wait gives up.
         int status = next_status(run, 5000, false);
-        EXPECT_TRUE(ended_by(status, c.signal_number)) << status;
+        if (c.signal_number != 0) {
+            EXPECT_TRUE(ended_by(status, c.signal_number)) << status;
+        } else {
+            EXPECT_TRUE(exited_cleanly(status)) << status;
+        }
         EXPECT_TRUE(settings_as_before(run));
         // What the terminal never took was dropped to make room for the way back.
         while (next_status(run, 20) != -1) {
