@@ -2,8 +2,6 @@
 // the one answer stream (answer_stream.h).
 #include "textgfx/display/terminal_answers.h"
 
-#include <time.h>
-
 #include <string>
 
 #include "textgfx/display/answer_stream.h"
@@ -19,9 +17,7 @@ constexpr int drain_total_ms = 400;
 answer_stream stream;
 
 long long now_ms() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+    return terminal_clock_ms();
 }
 
 // The session drains answers still on their way when it gives the terminal

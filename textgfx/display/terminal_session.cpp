@@ -103,11 +103,8 @@ void release_signals(const sigset_t& before) {
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
-int milliseconds_since(const timespec& start) {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int>((now.tv_sec - start.tv_sec) * 1000 +
-                            (now.tv_nsec - start.tv_nsec) / 1000000);
+int milliseconds_since(long long start_ms) {
+    return static_cast<int>(terminal_clock_ms() - start_ms);
 }
 
 // How a piece of bytes goes out: the way back in a handler gives up after
@@ -125,8 +122,7 @@ struct write_rules {
 // room, which a signal always ends.
 terminal_write_result put_bytes(int fd, const char* bytes, std::size_t count,
                                 const write_rules& rules) {
-    timespec start;
-    clock_gettime(CLOCK_MONOTONIC, &start);
+    long long start = terminal_clock_ms();
     sig_atomic_t hand_backs_at_start = hand_backs;
     terminal_write_result result{terminal_write_done, 0};
     while (result.written < count) {
@@ -197,8 +193,7 @@ void drain_answers() {
         return;
     }
     answers_in_flight = 0;
-    timespec start;
-    clock_gettime(CLOCK_MONOTONIC, &start);
+    long long start = terminal_clock_ms();
     int state = 0; // 0 outside, 1 after ESC, 2 after ESC [, 3 in ESC [ ? numbers
     for (;;) {
         int left_ms = drain_total_ms - milliseconds_since(start);
@@ -450,6 +445,12 @@ void close_descriptor(int& fd) {
 }
 
 } // namespace
+
+long long terminal_clock_ms() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
 
 bool take_terminal(int fd) {
     return take(fd, false);

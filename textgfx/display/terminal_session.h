@@ -123,6 +123,10 @@ bool set_terminal_image_removal(const char* bytes, std::size_t count);
 // that ends every answer or a short while has passed.
 void set_answers_in_flight(bool in_flight);
 
+// Milliseconds of the monotonic clock, for the waits of the terminal's
+// readers and writers; safe in a signal handler.
+long long terminal_clock_ms();
+
 // Puts the terminal back, the signal actions as they were before it was
 // taken, and closes the screen's descriptor. Nothing happens when the
 // terminal is not taken.
