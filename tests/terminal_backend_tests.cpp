@@ -579,3 +579,47 @@ TEST(terminal_backend, answers_in_any_timing_are_skipped_and_keys_among_them_kep
         }
     }
 }
+
+// What the terminal can show may change with its window: xterm holds the
+// largest sixel image to it. A resize asks again, and the picture takes the
+// new answer; a terminal that answered nothing the first time is not asked
+// again.
+TEST(terminal_backend, a_resize_asks_again_for_the_largest_sixel_image) {
+    struct reask_case {
+        const char* name;
+        std::string first;  // the answers at the start
+        std::string again;  // the answers after the resize; empty: not asked
+        std::string before; // the picture's size before the resize
+        std::string after;  // and after it
+    };
+    const reask_case cases[] = {
+        {"the window made larger", "\x1b[?2;0;480;360S\x1b[?63;4c", "\x1b[?2;0;960;720S\x1b[?63;4c",
+         "\"1;1;480;360", "\"1;1;960;720"},
+        {"the window made smaller", "\x1b[?2;0;960;720S\x1b[?63;4c",
+         "\x1b[?2;0;640;480S\x1b[?63;4c", "\"1;1;960;720", "\"1;1;640;480"},
+    };
+    for (const reask_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const winsize size{40, 80, 1280, 960};
+        pty_child run(&size);
+        ASSERT_TRUE(start_backend(run));
+        ASSERT_TRUE(run.read_until(query_end));
+        ASSERT_TRUE(play(run, {{0, c.first}}));
+        ASSERT_TRUE(run.read_until(c.before));
+        std::size_t first_picture = run.seen.find(c.before);
+        std::size_t asked = run.seen.size();
+        kill(run.pid(), SIGWINCH);
+        ASSERT_TRUE(run.read_until(query_end, asked)) << "not asked again";
+        EXPECT_EQ(run.seen.find("\x1bP9;1q", first_picture + 1), std::string::npos)
+            << "drawn before the answers";
+        ASSERT_TRUE(play(run, {{0, c.again}}));
+        EXPECT_TRUE(run.read_until(c.after, asked));
+        ASSERT_TRUE(play(run, {{0, "q"}}));
+        int status = run.wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        child_report report{-1, 0, -1};
+        EXPECT_TRUE(run.read_report(&report, sizeof report));
+        EXPECT_EQ(report.key, 'q');
+        EXPECT_EQ(report.bytes_left, 0);
+    }
+}

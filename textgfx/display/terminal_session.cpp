@@ -462,7 +462,13 @@ bool take_terminal_screen() {
     }
     // The terminal opened anew is a file of its own, so that it can be
     // non-blocking while the shell's stays as the shell left it.
-    screen_fd = open("/proc/self/fd/1", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    constexpr int flags = O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+    screen_fd = open("/proc/self/fd/1", flags);
+    const char* name = screen_fd < 0 ? ttyname(STDOUT_FILENO) : nullptr;
+    if (name != nullptr) {
+        // Without /proc, by the terminal's name.
+        screen_fd = open(name, flags);
+    }
     if (screen_fd < 0 || !isatty(screen_fd) || pipe2(event_pipe, O_CLOEXEC | O_NONBLOCK) != 0 ||
         !take(screen_fd, true)) {
         close_descriptor(screen_fd);
