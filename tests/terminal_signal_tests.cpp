@@ -653,6 +653,33 @@ TEST(terminal_signals, a_stop_during_the_question_neither_eats_the_answers_nor_b
     }
 }
 
+// An ending signal while the answers are on their way: the way back reads
+// and drops them, so the terminal, its settings put back, echoes none of
+// them to the shell.
+TEST(terminal_signals, an_ending_signal_during_the_question_leaves_no_answer_for_the_shell) {
+    const std::string answers = "\x1b_Gi=31;OK\x1b\\\x1b[?62;c";
+    for (int signal_number : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        temp_dir dir;
+        terminal_run run;
+        run_start start;
+        start.graphics = nullptr;
+        start.size = {50, 160, 1280, 1000};
+        ASSERT_TRUE(start_run(run, dir, start));
+        ASSERT_TRUE(wait_for_output(run, "\x1b[c"));
+        kill(run.program, signal_number);
+        usleep(50000);
+        ASSERT_EQ(write(run.master, answers.data(), answers.size()),
+                  static_cast<ssize_t>(answers.size()));
+        EXPECT_TRUE(ended_by(next_status(run, 10000), signal_number));
+        while (next_status(run, 300) != -1) {
+        }
+        EXPECT_TRUE(settings_as_before(run));
+        EXPECT_EQ(run.seen.find("Gi=31;OK"), std::string::npos) << "echoed to the shell";
+        end_run(run);
+    }
+}
+
 // A job started behind the shell's must wait for the front before it makes
 // the terminal raw: the shell in front still reads from it. Brought to the
 // front, it takes the terminal and reads the key.

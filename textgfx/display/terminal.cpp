@@ -12,7 +12,6 @@
 // file chooses the picture, draws it, and waits: with no timer, but for the
 // rest of an answer or key cut off, so an untouched picture never wakes the
 // process.
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -175,15 +174,17 @@ int read_other_input() {
     return got == 0 ? 0 : -1;
 }
 
-// Draws the screen. Returns a key that came while it went out, which ends the
-// run with the rest unwritten; -1 when it went out whole, or a stop cut it
-// off (the terminal, once taken again, brings the whole screen anew).
+// Draws the screen. Returns a key typed on the terminal while it went out,
+// which ends the run with the rest unwritten; -1 when it went out whole, or a
+// stop cut it off (the terminal, once taken again, brings the whole screen
+// anew). Redirected input is left for the wait: a script that gives its
+// byte, or its end, at once still gets the whole picture first.
 int draw_picture() {
     std::string text = make_screen();
     std::size_t written = 0;
     for (;;) {
         terminal_write_result result =
-            write_to_terminal(text.data() + written, text.size() - written, true, other_input);
+            write_to_terminal(text.data() + written, text.size() - written, true, -1);
         written += result.written;
         picture_cut = written > 0 && written < text.size();
         switch (result.end) {
@@ -197,12 +198,6 @@ int draw_picture() {
             break;
         }
         int key = read_key_skipping_answers();
-        if (key == -1 && other_input >= 0) {
-            pollfd ready{other_input, POLLIN, 0};
-            if (poll(&ready, 1, 0) > 0) {
-                key = read_other_input();
-            }
-        }
         if (key != -1) {
             return key < 0 ? 0 : key;
         }
