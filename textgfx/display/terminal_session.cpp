@@ -482,9 +482,10 @@ bool take_terminal_screen() {
 void enter_alternate_screen() {
     sigset_t mask_before = hold_all_signals();
     bool enter = screen_fd >= 0 && terminal_raw && !screen_wanted;
-    if (enter) {
-        // Wanted before it is written: a signal during the write still
-        // leaves whatever part of it the terminal got.
+    // Wanted before it is written: a signal during the write still leaves
+    // whatever part of it the terminal got. A terminal handed back by a stop
+    // gets it when it is taken again.
+    if (screen_fd >= 0) {
         screen_wanted = 1;
     }
     release_signals(mask_before);
