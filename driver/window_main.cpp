@@ -41,8 +41,8 @@ bool read_frame(int descriptor) {
 int main(int argc, char** argv) {
     char* end = nullptr;
     // A third argument "window" says the user named the window.
-    bool arguments_fit = argc == 2 || argc == 3 ||
-                         (argc == 4 && std::strcmp(argv[3], "window") == 0);
+    bool arguments_fit =
+        argc == 2 || argc == 3 || (argc == 4 && std::strcmp(argv[3], "window") == 0);
     long descriptor = arguments_fit ? std::strtol(argv[1], &end, 10) : -1;
     if (!arguments_fit || end == argv[1] || *end != '\0' || descriptor < 0 ||
         !read_frame(static_cast<int>(descriptor))) {
