@@ -18,6 +18,7 @@
 #include "convert/le16.h"
 #include "convert/sci_font.h"
 #include "convert/sci_font_write.h"
+#include "convert/wgt_font.h"
 #include "driver/game_font.h"
 #include "output/output_file.h"
 
@@ -61,15 +62,12 @@ std::string read_whole_file(const char* path, std::size_t limit, std::vector<std
 }
 
 // Every file these actions write goes through here, never over the file it
-// was made from, under whatever name.
+// was made from nor the sheet's converted font, under whatever name.
 int write_action_file(const std::vector<std::uint8_t>& bytes, const char* file_name,
                       const output_kind& kind, const char* input_path) {
     std::vector<guarded_file> guarded;
-    int input = open(input_path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (input >= 0) {
-        guard_file(input, "the input font", guarded);
-        close(input);
-    }
+    guard_path(input_path, "the input font", guarded);
+    guard_path(wgt_font_file_name, "the converted font temp.wfn", guarded);
     std::string failure = write_output(file_image{bytes}, file_name, kind, guarded);
     if (!failure.empty()) {
         report(failure);
