@@ -7,10 +7,13 @@ SAMPLE ?= samples/sample.fnt
 FONT ?= $(SAMPLE)
 
 # What building the program needs from Debian, and what the tests add. kitty
-# finds OpenGL at run time, so Mesa's software renderer is named here.
+# finds OpenGL at run time, so Mesa's software renderer is named here. The
+# BDF test runs FontForge, bdftopcf, pcf2bdf and otf2bdf on the X11 fonts and
+# DejaVu.
 BUILD_PACKAGES = cmake ninja-build g++ libsdl2-dev libdeflate-dev
 TEST_PACKAGES = libgtest-dev libpng-dev xvfb xauth xdotool imagemagick tmux strace kitty xterm libgl1 \
-                libgl1-mesa-dri fonts-dejavu-core
+                libgl1-mesa-dri fonts-dejavu-core fontforge python3-fontforge xfonts-utils pcf2bdf \
+                otf2bdf xfonts-base
 
 .PHONY: all deps test-deps configure build run test bench clean
 

@@ -5,15 +5,17 @@
 //   offset  size
 //   +-------+------+-------------------------------------------------------+
 //   | 0     | 1    | marker 0x87                                           |
-//   | 1     | 3    | (skipped)                                             |
-//   | 4     | 2    | character count, must be 128                          |
+//   | 1     | 1    | (skipped; 0x00)                                       |
+//   | 2     | 2    | (skipped; 0 in every font seen, and written so)       |
+//   | 4     | 2    | character count: 128 for the sheet, 1 to 256 read     |
 //   | 6     | 2    | line height (skipped by the check)                    |
-//   | 8     | 256  | sci_glyph_offsets[0..127], one word per code          |
+//   | 8     | 2n   | glyph offsets, one word per code (sci_glyph_offsets   |
+//   |       |      | for the 128 of the sheet)                             |
 //   | ...   | ...  | glyphs, anywhere, in any order, possibly shared       |
 //   +-------+------+-------------------------------------------------------+
 //
-// A glyph of code c begins at file position (sci_glyph_offsets[c] + 2) mod
-// 65,536, as the offsets count from position 2:
+// A glyph of code c begins at file position (offset of c + 2) mod 65,536, as
+// the offsets count from position 2, where the resource itself begins:
 //
 //   +--------+---------+--------------------------------------------------+
 //   | width  | height  | rows: height x row_bytes bytes, top row first;   |
@@ -46,10 +48,8 @@ constexpr std::size_t sci_line_height_at = 6;
 constexpr std::size_t sci_table_at = 8;
 constexpr std::size_t sci_position_base = 2; // offsets count from file position 2
 
-// No glyph reaches past its rows at the last position a glyph can start:
-// 65,535, two size bytes, and up to 255 rows of 32 bytes. Bytes beyond that
-// are never looked at, so they are never read.
-constexpr std::size_t sci_reachable_bytes = 0xFFFF + 2 + 255 * 32;
+// Bytes past sci_max_file_bytes are never looked at, so they are never read.
+constexpr std::size_t sci_reachable_bytes = sci_max_file_bytes;
 
 // The font as far as it was read, kept until the process ends or the next
 // font. In static storage, so only the pages that the file fills are ever
@@ -61,32 +61,57 @@ bool sci_loaded = false;
 // the glyph that read_sci_glyph_size looked up last.
 std::size_t sci_rows_at = 0;
 
+// A font's bytes as far as they were read: the held font's, or the bytes a
+// caller hands read_sci_font. Both readers go through the helpers below, so a
+// glyph is found and measured one way only.
+struct font_bytes {
+    const std::uint8_t* data;
+    std::size_t length;
+};
+
 // The byte at a position, 0 at or past the end of the file.
-int byte_at(std::size_t position) {
-    return position < sci_length ? sci_bytes[position] : 0;
+int byte_at(font_bytes font, std::size_t position) {
+    return position < font.length ? font.data[position] : 0;
 }
 
-// Where the glyph of a code begins. Unsigned, so an offset of 0x7FFE or more
-// reaches the upper half of a 64 KB file instead of a negative position;
-// 0xFFFE and 0xFFFF wrap to 0 and 1. The rows that follow do not wrap: they go
-// on past 64 KB.
+int byte_at(std::size_t position) {
+    return byte_at(font_bytes{sci_bytes, sci_length}, position);
+}
+
+// The table entry of a code, its missing bytes 0.
+std::uint16_t table_entry(font_bytes font, int code) {
+    std::size_t at = sci_table_at + 2 * static_cast<std::size_t>(code);
+    return static_cast<std::uint16_t>(byte_at(font, at) | byte_at(font, at + 1) << 8);
+}
+
+// Where a glyph with this table entry begins. Unsigned, so an offset of 0x7FFE
+// or more reaches the upper half of a 64 KB file instead of a negative
+// position; 0xFFFE and 0xFFFF wrap to 0 and 1. The rows that follow do not
+// wrap: they go on past 64 KB.
+std::size_t position_of_entry(std::uint16_t entry) {
+    return (entry + sci_position_base) & 0xFFFF;
+}
+
 std::size_t glyph_position(int code) {
-    return (sci_glyph_offsets[code] + sci_position_base) & 0xFFFF;
+    return position_of_entry(sci_glyph_offsets[code]);
 }
 
 // True when any byte the conversion takes for the glyph, its table entry, its
 // two size bytes or its rows, lies at or past the end of the file.
+bool glyph_past_end(font_bytes font, int code, std::size_t position) {
+    if (sci_table_at + 2 * static_cast<std::size_t>(code) + 2 > font.length) {
+        return true;
+    }
+    if (position + 2 > font.length) {
+        return true;
+    }
+    std::size_t rows = static_cast<std::size_t>(row_bytes_for_width(byte_at(font, position))) *
+                       static_cast<std::size_t>(byte_at(font, position + 1));
+    return position + 2 + rows > font.length;
+}
+
 bool glyph_past_end(int code) {
-    if (sci_table_at + 2 * static_cast<std::size_t>(code) + 2 > sci_length) {
-        return true;
-    }
-    std::size_t position = glyph_position(code);
-    if (position + 2 > sci_length) {
-        return true;
-    }
-    std::size_t rows = static_cast<std::size_t>(row_bytes_for_width(byte_at(position))) *
-                       static_cast<std::size_t>(byte_at(position + 1));
-    return position + 2 + rows > sci_length;
+    return glyph_past_end(font_bytes{sci_bytes, sci_length}, code, glyph_position(code));
 }
 
 // Reads the descriptor to its end or to the reachable limit, whichever comes
@@ -121,8 +146,7 @@ sci_check_result check_held_bytes() {
         return sci_font_bad_count;
     }
     for (int code = 0; code < sci_glyph_count; ++code) {
-        std::size_t at = sci_table_at + 2 * static_cast<std::size_t>(code);
-        sci_glyph_offsets[code] = static_cast<std::uint16_t>(byte_at(at) | byte_at(at + 1) << 8);
+        sci_glyph_offsets[code] = table_entry(font_bytes{sci_bytes, sci_length}, code);
     }
     return sci_font_ok;
 }
@@ -203,4 +227,55 @@ int count_glyphs_past_end() {
         count += glyph_past_end(code) ? 1 : 0;
     }
     return count;
+}
+
+int held_sci_char_count() {
+    if (!sci_loaded || sci_length < sci_count_at + 2 || sci_bytes[0] != sci_marker) {
+        return -1;
+    }
+    return read_le16(sci_bytes + sci_count_at);
+}
+
+sci_read_status read_sci_font(const std::uint8_t* data, std::size_t length, sci_font* font) {
+    // Judged as the sheet's check judges: the marker, then the count; a
+    // line height or table cut off reads as 0.
+    if (length < 1 || data[0] != sci_marker) {
+        return sci_read_bad_marker;
+    }
+    if (length < sci_count_at + 2) {
+        return sci_read_bad_count;
+    }
+    int count = read_le16(data + sci_count_at);
+    if (count < 1 || count > sci_max_char_count) {
+        return sci_read_bad_count;
+    }
+    // Only as far as any glyph can reach, as the held font is.
+    font_bytes bytes{data, length < sci_reachable_bytes ? length : sci_reachable_bytes};
+    font->char_count = count;
+    font->line_height = byte_at(bytes, sci_line_height_at) | byte_at(bytes, sci_line_height_at + 1)
+                                                                 << 8;
+    font->past_end = 0;
+    font->rows.clear();
+    for (int code = 0; code < font->char_count; ++code) {
+        std::size_t position = position_of_entry(table_entry(bytes, code));
+        sci_font_glyph& glyph = font->glyphs[code];
+        glyph.width = byte_at(bytes, position);
+        glyph.height = byte_at(bytes, position + 1);
+        glyph.rows_at = font->rows.size();
+        // At most 255 rows of 32 bytes a glyph, 256 glyphs: 2 MB at worst.
+        std::size_t wanted = static_cast<std::size_t>(row_bytes_for_width(glyph.width)) *
+                             static_cast<std::size_t>(glyph.height);
+        font->rows.resize(glyph.rows_at + wanted, 0);
+        std::size_t from = position + 2;
+        if (wanted > 0 && from < bytes.length) {
+            std::size_t held = bytes.length - from;
+            std::memcpy(font->rows.data() + glyph.rows_at, bytes.data + from,
+                        wanted < held ? wanted : held);
+        }
+        font->past_end += glyph_past_end(bytes, code, position) ? 1 : 0;
+    }
+    for (int code = font->char_count; code < sci_max_char_count; ++code) {
+        font->glyphs[code] = sci_font_glyph{0, 0, font->rows.size()};
+    }
+    return sci_read_ok;
 }

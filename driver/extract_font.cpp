@@ -4,13 +4,11 @@
 // whole until the new one is.
 #include "driver/extract_font.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "convert/wgt_font.h"
 #include "driver/game_font.h"
 #include "output/output_file.h"
 
@@ -44,13 +42,11 @@ int extract_font(const char* file, const char* font) {
         std::printf("Not a valid SCI font\n");
         return exit_failed;
     }
-    // A font file read is never the one written, under whatever name.
+    // Neither the font read nor the converted font of the sheet's runs is the
+    // file written, under whatever name.
     std::vector<guarded_file> guarded;
-    int input = open(font, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (input >= 0) {
-        guard_file(input, "the input font", guarded);
-        close(input);
-    }
+    guard_path(font, "the input font", guarded);
+    guard_path(wgt_font_file_name, "the converted font temp.wfn", guarded);
     std::string failure = write_output({lookup.bytes}, file, any_file_output, guarded);
     return failure.empty() ? exit_ok : report(failure);
 }

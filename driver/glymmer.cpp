@@ -13,6 +13,7 @@
 
 #include "convert/sci_font.h"
 #include "convert/wgt_font.h"
+#include "driver/bdf_commands.h"
 #include "driver/extract_font.h"
 #include "driver/game_font.h"
 #include "driver/list_fonts.h"
@@ -49,9 +50,20 @@ void print_check_failure(sci_check_result result, const char* path) {
     case sci_font_bad_marker:
         std::fprintf(messages, "Not a valid SCI font\n");
         break;
-    case sci_font_bad_count:
+    case sci_font_bad_count: {
         std::fprintf(messages, "Wrong font type (only 128-char fonts supported)\n");
+        // A font the sheet cannot show may still be one the other actions
+        // take; the user should not think it unreadable.
+        int count = held_sci_char_count();
+        if (count >= 1 && count <= sci_max_char_count) {
+            std::fflush(messages);
+            std::fprintf(stderr,
+                         "glymmer: %s has %d characters; --bdf, --extract and --list take "
+                         "fonts of 1 to 256\n",
+                         path, count);
+        }
         break;
+    }
     case sci_font_ok:
         break;
     }
@@ -75,17 +87,7 @@ int report_bad_command_line(const std::string& problem) {
     return exit_no_argument;
 }
 
-// An action whose code is not in this build.
-int report_unbuilt(const char* what) {
-    std::fflush(messages);
-    std::fprintf(stderr, "glymmer: %s is not available yet\n", what);
-    return exit_failed;
-}
-
 int run_command(const command_line& command) {
-    if (command.screen != nullptr) {
-        return report_unbuilt("--screen");
-    }
     switch (command.action) {
     case action_sheet:
         break;
@@ -94,9 +96,9 @@ int run_command(const command_line& command) {
     case action_extract:
         return extract_font(command.action_value, command.operand);
     case action_bdf:
-        return report_unbuilt("--bdf");
+        return run_export_bdf(command.operand, command.action_value);
     case action_from_bdf:
-        return report_unbuilt("--from-bdf");
+        return run_import_bdf(command.action_value, command.operand);
     }
     return show_font(command);
 }
@@ -180,6 +182,32 @@ int write_sheet_png(int font_file, char* path, const char* png_file,
     return exit_ok;
 }
 
+// The screen --screen names (the options allow only these three names), and
+// what the user is told when it cannot show the sheet.
+struct named_screen {
+    const char* name;
+    display_backend backend;
+    const char* cannot_start;
+};
+constexpr named_screen named_screens[] = {
+    {"window", display_window,
+     "no window can be shown here: no display is named (DISPLAY, WAYLAND_DISPLAY or "
+     "SDL_VIDEODRIVER), or SDL2 or the window program is missing"},
+    {"terminal", display_terminal,
+     "the sheet cannot be shown in the terminal: standard output is no terminal, or TERM is "
+     "unset, empty or dumb"},
+    {"headless", display_headless, "the sheet cannot be drawn in memory"},
+};
+
+const named_screen* find_named_screen(const char* name) {
+    for (const named_screen& screen : named_screens) {
+        if (name != nullptr && std::strcmp(screen.name, name) == 0) {
+            return &screen;
+        }
+    }
+    return nullptr;
+}
+
 // The three phases: the check, the conversion, the sheet.
 int show_font(const command_line& command) {
     char* path = command.operand;
@@ -206,9 +234,16 @@ int show_font(const command_line& command) {
         return write_sheet_png(written.font_file, path, command.png_file, guarded);
     }
     set_window_title(path);
-    draw_font_sheet(written.font_file, path, sheet_on_screen);
+    const named_screen* screen = find_named_screen(command.screen);
+    if (screen != nullptr) {
+        choose_display(screen->backend);
+    }
+    bool drawn = draw_font_sheet(written.font_file, path, sheet_on_screen);
     close(written.font_file);
-    show_drawn_sheet();
+    if (!drawn || !show_drawn_sheet()) {
+        return report_failure(screen != nullptr ? screen->cannot_start
+                                                : "the sheet could not be shown");
+    }
     return exit_ok;
 }
 

@@ -5,11 +5,14 @@
 // window's title; the program shows
 // it until a key, exactly as glymmer would in the same place (a window if one
 // opens, else the terminal, else headless), and ends the run with status 0.
+// A third argument "window", after the title, says the user named the
+// window: then it is the window or a message and status 1.
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "textgfx/display.h"
 #include "textgfx/screen.h"
@@ -37,7 +40,9 @@ bool read_frame(int descriptor) {
 
 int main(int argc, char** argv) {
     char* end = nullptr;
-    bool arguments_fit = argc == 2 || argc == 3;
+    // A third argument "window" says the user named the window.
+    bool arguments_fit =
+        argc == 2 || argc == 3 || (argc == 4 && std::strcmp(argv[3], "window") == 0);
     long descriptor = arguments_fit ? std::strtol(argv[1], &end, 10) : -1;
     if (!arguments_fit || end == argv[1] || *end != '\0' || descriptor < 0 ||
         !read_frame(static_cast<int>(descriptor))) {
@@ -46,11 +51,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     close(static_cast<int>(descriptor));
-    if (argc == 3) {
+    if (argc >= 3) {
         set_display_title(argv[2]);
     }
     use_sdl_window();
-    display_open(frame);
+    if (argc == 4) {
+        choose_display(display_window);
+    }
+    if (!display_open(frame)) {
+        std::fprintf(stderr, "glymmer: no window can be shown here: SDL2 could not open one\n");
+        return 1;
+    }
     display_wait_for_key();
     display_close();
     return 0;

@@ -34,9 +34,11 @@ std::string check_sheet_run(const std::uint8_t* data, std::size_t size,
                             const std::string& font_path);
 
 // Two bytes that choose where to cut (little-endian, modulo the length of the
-// rest plus one), then the bytes a terminal sent back to its query: the
-// reader of the answers and the key reader's matcher against a reference
-// reading of their own, whole and cut in two.
+// rest plus one; the top four bits also choose a pause of 0 to 225 ms), then
+// the bytes a terminal sent back to its query: the reader of the answers and
+// the key reader's matcher against a reference reading of their own, whole
+// and cut in two, and the answer stream fed the bytes whole and in two timed
+// pieces.
 std::string check_query_input(const std::uint8_t* data, std::size_t size);
 inline constexpr std::size_t query_cut_bytes = 2;
 

@@ -2,13 +2,16 @@
 // each chosen to sit at one edge of the formats; for the drawing target WGT
 // images of those fonts and of every font file in the folders given on the
 // command line, each behind a few drawing programs; and for the query target
-// terminal answers, whole, cut off and among garbage.
+// terminal answers, whole, cut off and among garbage; for the DCL target
+// streams of those fonts and of text, in each literal mode and window.
 //
 //   make_seeds OUT_DIR [FONT_DIR...]
 //
-// OUT_DIR gets convert/, draw/, sheet/, query/, and for the archive
-// targets archive_map/ (maps of each layout), lzw/ and huffman/ (streams
-// packed by the test encoders) and game/ (a map and its volume). Nothing here is kept in the source
+// OUT_DIR gets convert/, draw/, sheet/, query/; for the archive targets
+// archive_map/ (maps of each layout), lzw/ and huffman/ (streams packed by the
+// test encoders), game/ (a map and its volume) and dcl/; and bdf/, with each
+// font that reads as one of 1 to 256 characters written as BDF, and small BDF
+// fonts at the edges of what SCI can hold. Nothing here is kept in the source
 // tree: the fonts beside the project are read where they lie.
 #include <cstdint>
 #include <cstdio>
@@ -18,8 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "bdf/bdf_write.h"
+#include "convert/sci_font.h"
 #include "fuzz/archive_checks.h"
 #include "fuzz/fuzz_checks.h"
+#include "support/dcl_encoder.h"
 
 namespace fs = std::filesystem;
 using bytes = std::vector<std::uint8_t>;
@@ -321,6 +327,38 @@ bool write_seed(const fs::path& path, const bytes& data) {
     return bool(out);
 }
 
+// BDF fonts that SCI cannot hold as they are: ink left of the origin and
+// above the line, codes past 255 and none, a glyph trimmed to its ink as
+// editors save it, blank lines and comments where they may be.
+std::vector<std::pair<std::string, std::string>> edge_bdf_fonts() {
+    const std::string header = "STARTFONT 2.1\nCOMMENT seed\nFONT -seed-seed-Medium-R-Normal--8-80-"
+                               "72-72-P-50-ISO8859-1\nSIZE 8 72 72\nFONTBOUNDINGBOX 8 8 -1 -2\n\n"
+                               "STARTPROPERTIES 3\nFONT_ASCENT 6\nCOMMENT inside\nFONT_DESCENT 2\n"
+                               "COPYRIGHT \"a \"\"quoted\"\" word\"\nENDPROPERTIES\n";
+    const std::string glyphs =
+        "STARTCHAR left\nENCODING 74\nSWIDTH 500 0\nDWIDTH 4 0\nBBX 4 3 -1 -2\nBITMAP\n"
+        "30\n90\n60\nENDCHAR\n"
+        "STARTCHAR above\nENCODING 197\nDWIDTH 5 0\nBBX 5 9 0 0\nBITMAP\n"
+        "20\n50\n20\n50\n88\nF8\n88\n88\n00\nENDCHAR\n"
+        "STARTCHAR trimmed\nENCODING 65\nDWIDTH 6 0\nBBX 3 2 1 3\nBITMAP\nE0\na0\nENDCHAR\n"
+        "STARTCHAR space\nENCODING 32\nDWIDTH 3 0\nBBX 0 0 0 0\nBITMAP\nENDCHAR\n"
+        "STARTCHAR euro\nENCODING 8364\nDWIDTH 5 0\nBBX 1 1 0 0\nBITMAP\n80\nENDCHAR\n"
+        "STARTCHAR nocode\nENCODING -1 300\nDWIDTH 5 0\nBBX 1 1 0 0\nBITMAP\n80\nENDCHAR\n"
+        "STARTCHAR wide\nENCODING 255\nDWIDTH 2 0\nBBX 12 1 0 0\nBITMAP\nFFF0\nENDCHAR\n";
+    return {{"edges.bdf", header + "CHARS 7\n" + glyphs + "ENDFONT\n"},
+            {"one.bdf", header + "CHARS 1\n" + glyphs.substr(0, glyphs.find("STARTCHAR above")) +
+                            "ENDFONT\n"}};
+}
+
+// The font in SCI bytes as --bdf writes it, or nothing when it is none.
+std::string bdf_of(const bytes& font, const std::string& name) {
+    sci_font read;
+    if (read_sci_font(font.data(), font.size(), &read) != sci_read_ok) {
+        return {};
+    }
+    return write_bdf_font(read, name.c_str());
+}
+
 bytes read_font(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -334,8 +372,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     fs::path out = argv[1];
-    for (const char* target :
-         {"convert", "draw", "sheet", "query", "archive_map", "lzw", "huffman", "game"}) {
+    for (const char* target : {"convert", "draw", "sheet", "query", "archive_map", "lzw", "huffman",
+                               "game", "bdf", "dcl"}) {
         fs::create_directories(out / target);
     }
 
@@ -369,6 +407,34 @@ int main(int argc, char** argv) {
             bytes seed = controls[c];
             seed.insert(seed.end(), image.begin(), image.end());
             ok = write_seed(out / "draw" / (name + "_" + std::to_string(c)), seed) && ok;
+        }
+    }
+    for (const auto& [name, font] : fonts) {
+        std::string text = bdf_of(font, name);
+        if (!text.empty()) {
+            ok = write_seed(out / "bdf" / (name + ".bdf"), bytes(text.begin(), text.end())) && ok;
+        }
+    }
+    for (const auto& [name, text] : edge_bdf_fonts()) {
+        ok = write_seed(out / "bdf" / name, bytes(text.begin(), text.end())) && ok;
+    }
+    // DCL streams of text and of a font: each is also data for the round
+    // trip, whose first byte then picks the mode and window.
+    const std::string text = "The quick brown fox jumps over the lazy dog. The quick brown fox.\n";
+    const std::vector<std::pair<std::string, bytes>> packed = {
+        {"text", bytes(text.begin(), text.end())},
+        {"font", fonts.front().second},
+        {"run", bytes(600, 0x20)},
+    };
+    for (const auto& [name, data] : packed) {
+        for (unsigned literal_mode = 0; literal_mode < 2; ++literal_mode) {
+            for (unsigned window_bits = 4; window_bits <= 6; ++window_bits) {
+                ok = write_seed(out / "dcl" /
+                                    (name + "_" + std::to_string(literal_mode) + "_" +
+                                     std::to_string(window_bits)),
+                                encode_dcl(literal_mode, window_bits, data.data(), data.size())) &&
+                     ok;
+            }
         }
     }
     for (const auto& [name, seed] : terminal_answer_seeds()) {

@@ -115,6 +115,13 @@ void guard_file(int descriptor, const char* what, std::vector<guarded_file>& gua
     }
 }
 
+void guard_path(const char* path, const char* what, std::vector<guarded_file>& guarded) {
+    struct stat status {};
+    if (stat(path, &status) == 0 && S_ISREG(status.st_mode)) {
+        guarded.push_back({{status.st_dev, status.st_ino}, what});
+    }
+}
+
 std::string write_output(const file_image& image, const char* file_name, const output_kind& kind,
                          const std::vector<guarded_file>& guarded, int* kept) {
     if (kept != nullptr) {

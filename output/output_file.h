@@ -30,6 +30,9 @@ struct guarded_file {
 // input, or an output written, which no later output of the run may then
 // write over. A device or a pipe is no file that an output could damage.
 void guard_file(int descriptor, const char* what, std::vector<guarded_file>& guarded);
+// The same for a file by its path, where there is one: for the files an
+// action reads by name, and for the converted font an earlier run left.
+void guard_path(const char* path, const char* what, std::vector<guarded_file>& guarded);
 
 // What an output writes. An existing regular file is replaced only when it
 // begins with the signature (or is empty), so that arguments given in the

@@ -67,13 +67,15 @@ void draw_glyph_rows(const font_image* font) {
 
 } // namespace
 
-void draw_font_sheet(int font_file, char* argument, sheet_target target) {
+bool draw_font_sheet(int font_file, char* argument, sheet_target target) {
     free_font_image(sheet_font);
     sheet_font = font_file >= 0 ? load_font_descriptor(font_file) : nullptr;
     const font_image* font = sheet_font;
 
     if (target == sheet_on_screen) {
-        enter_graphics_mode();
+        if (!enter_graphics_mode()) {
+            return false;
+        }
     } else {
         enter_graphics_mode_in_memory();
     }
@@ -81,14 +83,15 @@ void draw_font_sheet(int font_file, char* argument, sheet_target target) {
     upper_case_ascii(argument);
     print_text(title_x, title_y, font, "This is %s.", argument);
     draw_glyph_rows(font);
+    return true;
 }
 
-void show_drawn_sheet() {
-    wait_for_key();
+bool show_drawn_sheet() {
+    int key = wait_for_key();
     restore_text_mode();
+    return key >= 0;
 }
 
-void show_font_sheet(int font_file, char* argument) {
-    draw_font_sheet(font_file, argument, sheet_on_screen);
-    show_drawn_sheet();
+bool show_font_sheet(int font_file, char* argument) {
+    return draw_font_sheet(font_file, argument, sheet_on_screen) && show_drawn_sheet();
 }

@@ -16,10 +16,13 @@ enum sheet_target { sheet_on_screen, sheet_in_memory };
 // stays the caller's), enters the graphics mode and draws the title and the
 // glyphs into frame_buffer. Without a font (-1, or one that does not load)
 // the glyphs are the 8x8 shapes. Upper-cases argument in place for the title.
-void draw_font_sheet(int font_file, char* argument, sheet_target target);
+// False when the screen the user named could not start (see display_open);
+// nothing is drawn then.
+bool draw_font_sheet(int font_file, char* argument, sheet_target target);
 
 // Shows the sheet drawn on the screen until a key, then returns to text mode.
-void show_drawn_sheet();
+// False when the screen the user named could not show it after all.
+bool show_drawn_sheet();
 
 // Both, for the sheet on the screen.
-void show_font_sheet(int font_file, char* argument);
+bool show_font_sheet(int font_file, char* argument);

@@ -180,7 +180,7 @@ void expect_outcome(const run_outcome& run, int status, const std::string& messa
     } else if (status == 0) {
         EXPECT_EQ(run.result.err, headless_sheet_stderr(run.argument, font));
     } else {
-        EXPECT_EQ(run.result.err, "");
+        EXPECT_EQ(run.result.err, other_count_line(run.argument, font));
     }
     if (on_temp_wfn == effect::kept) {
         EXPECT_TRUE(run.temp_wfn == earlier_temp_wfn()) << "the earlier temp.wfn changed";

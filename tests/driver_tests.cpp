@@ -239,8 +239,48 @@ TEST(driver, runs_each_path_with_its_output_status_and_file) {
         } else if (test.expected_out.find("not found") != std::string::npos) {
             // Scripts see why, on standard error.
             EXPECT_EQ(run.err, "glymmer: " + test.args[0] + ": " + std::strerror(ENOENT) + "\n");
+        } else if (test.files.size() == 1 && test.args.size() == 1 &&
+                   test.args[0] == test.files[0].name) {
+            EXPECT_EQ(run.err, other_count_line(test.args[0], test.files[0].bytes));
         } else {
             EXPECT_EQ(run.err, "");
         }
+    }
+}
+
+// --screen names the screen: that one shows the sheet, or the run says why it
+// cannot and ends with status 1, never falling back to another. The runs have
+// no display and their output is a file, so only headless can start.
+TEST(driver, a_named_screen_shows_the_sheet_or_says_why_it_cannot) {
+    struct screen_case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string err; // all of standard error
+    };
+    const screen_case cases[] = {
+        {"headless, asked for: no notice", {"--screen", "headless", "font.001"}, 0, ""},
+        {"nothing asked for: headless with its notice", {"font.001"}, 0, headless_notice},
+        {"a window with no display",
+         {"--screen=window", "font.001"},
+         1,
+         "glymmer: no window can be shown here: no display is named (DISPLAY, WAYLAND_DISPLAY "
+         "or SDL_VIDEODRIVER), or SDL2 or the window program is missing\n"},
+        {"the terminal with output to a file",
+         {"font.001", "--screen", "terminal"},
+         1,
+         "glymmer: the sheet cannot be shown in the terminal: standard output is no terminal, "
+         "or TERM is unset, empty or dumb\n"},
+    };
+    for (const screen_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        write_file(dir / "font.001", valid_font());
+        program_result run = run_glymmer_binary(dir.path(), c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, glymmer_banner);
+        EXPECT_EQ(run.err, c.err);
+        // The font is converted before any screen is tried.
+        EXPECT_TRUE(file_exists(dir / "temp.wfn"));
     }
 }

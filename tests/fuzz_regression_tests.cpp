@@ -7,6 +7,8 @@
 #include <functional>
 
 #include "fuzz/archive_checks.h"
+#include "fuzz/bdf_checks.h"
+#include "fuzz/dcl_checks.h"
 #include "fuzz/fuzz_checks.h"
 #include "support/test_support.h"
 
@@ -30,6 +32,8 @@ const fuzz_target targets[] = {
     {"lzw", check_lzw_input},
     {"huffman", check_huffman_input},
     {"game", static_cast<check_function>(check_game_input)},
+    {"bdf", check_bdf_input},
+    {"dcl", check_dcl_input},
 };
 
 std::vector<fs::path> files_in(const fs::path& dir) {

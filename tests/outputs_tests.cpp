@@ -370,3 +370,65 @@ TEST(outputs, devices_fifos_and_read_only_folders) {
         EXPECT_EQ(run.err, c.err);
     }
 }
+
+// The actions that write a file instead of the sheet make the same checks:
+// never the file they read, never the converted font an earlier run left,
+// and for a BDF never a file that is none (the arguments swapped).
+TEST(outputs, actions_refuse_their_input_and_the_converted_font) {
+    struct action_case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const action_case cases[] = {
+        {"--extract names the font",
+         {"--extract", "f.000", "f.000"},
+         "glymmer: cannot write f.000: it is the input font\n"},
+        {"--extract names a hard link of the font",
+         {"--extract", "hard.000", "f.000"},
+         "glymmer: cannot write hard.000: it is the input font\n"},
+        {"--extract names temp.wfn",
+         {"--extract", "temp.wfn", "f.000"},
+         "glymmer: cannot write temp.wfn: it is the converted font temp.wfn\n"},
+        {"--bdf names the font",
+         {"--bdf", "f.000", "f.000"},
+         "glymmer: cannot write f.000: it is the input font\n"},
+        {"arguments swapped: --bdf names another font",
+         {"--bdf", "g.001", "f.000"},
+         "glymmer: cannot write g.001: it exists and is not a BDF font; remove it first to have "
+         "it replaced\n"},
+        {"--from-bdf names its BDF",
+         {"--from-bdf", "f.bdf", "f.bdf"},
+         "glymmer: cannot write f.bdf: it is the input font\n"},
+        {"--from-bdf names temp.wfn",
+         {"--from-bdf", "f.bdf", "temp.wfn"},
+         "glymmer: cannot write temp.wfn: it is the converted font temp.wfn\n"},
+    };
+    byte_vector font = test_font();
+    byte_vector other = test_font(7);
+    temp_dir source;
+    write_file(source / "f.000", font);
+    ASSERT_EQ(run_glymmer_binary(source.path(), {"--bdf", "f.bdf", "f.000"}).status, 0);
+    byte_vector bdf = read_file(source / "f.bdf");
+    ASSERT_EQ(run_glymmer_binary(source.path(), {"--png", "-", "f.000"}).status, 0);
+    byte_vector wfn = read_file(source / "temp.wfn");
+    for (const action_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        write_file(dir / "f.000", font);
+        write_file(dir / "g.001", other);
+        write_file(dir / "f.bdf", bdf);
+        write_file(dir / "temp.wfn", wfn);
+        fs::create_hard_link(dir / "f.000", dir / "hard.000");
+        std::set<std::string> before = names_in(dir.path());
+
+        program_result run = run_glymmer_binary(dir.path(), c.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_TRUE(read_file(dir / "f.000") == font) << "the font was written over";
+        EXPECT_TRUE(read_file(dir / "g.001") == other);
+        EXPECT_TRUE(read_file(dir / "f.bdf") == bdf);
+        EXPECT_TRUE(read_file(dir / "temp.wfn") == wfn);
+        EXPECT_EQ(names_in(dir.path()), before) << "a file appeared or went";
+    }
+}

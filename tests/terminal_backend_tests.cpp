@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -22,36 +23,11 @@
 #include <utility>
 #include <vector>
 
+#include "support/pty_child.h"
 #include "textgfx/display/backends.h"
 #include "textgfx/screen.h"
 
 namespace {
-
-struct pseudo_terminal {
-    int master = -1;
-    int slave = -1;
-    std::string slave_name;
-};
-
-pseudo_terminal open_pseudo_terminal() {
-    pseudo_terminal pty;
-    pty.master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (pty.master < 0 || grantpt(pty.master) != 0 || unlockpt(pty.master) != 0) {
-        return pty;
-    }
-    pty.slave_name = ptsname(pty.master);
-    pty.slave = open(pty.slave_name.c_str(), O_RDWR | O_NOCTTY);
-    return pty;
-}
-
-void close_pseudo_terminal(pseudo_terminal& pty) {
-    if (pty.slave >= 0) {
-        close(pty.slave);
-    }
-    if (pty.master >= 0) {
-        close(pty.master);
-    }
-}
 
 bool same_settings(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -69,10 +45,8 @@ enum input_kind { input_terminal, input_pipe };
 
 // The child: the backend with standard output on the terminal and standard
 // input on the terminal or on a pipe.
-[[noreturn]] void run_child(const pseudo_terminal& pty, input_kind input, int stdin_pipe,
-                            int report_pipe, const char* graphics = nullptr,
-                            const char* term = "xterm-256color") {
-    alarm(20); // a wait that never ends fails the case instead of hanging it
+[[noreturn]] void run_child(int slave, input_kind input, int stdin_pipe, int report_pipe,
+                            const char* graphics = nullptr, const char* term = "xterm-256color") {
     setsid();
     const std::pair<const char*, const char*> environment[] = {{"GLYMMER_GRAPHICS", graphics},
                                                                {"TERM", term}};
@@ -83,8 +57,8 @@ enum input_kind { input_terminal, input_pipe };
             setenv(name, value, 1);
         }
     }
-    dup2(pty.slave, STDOUT_FILENO);
-    dup2(input == input_terminal ? pty.slave : stdin_pipe, STDIN_FILENO);
+    dup2(slave, STDOUT_FILENO);
+    dup2(input == input_terminal ? slave : stdin_pipe, STDIN_FILENO);
     termios before;
     tcgetattr(STDOUT_FILENO, &before);
 
@@ -106,57 +80,13 @@ enum input_kind { input_terminal, input_pipe };
         peek.c_cc[VTIME] = 0;
         tcsetattr(STDOUT_FILENO, TCSANOW, &peek);
         char left[16];
-        ssize_t got = read(pty.slave, left, sizeof left);
+        ssize_t got = read(slave, left, sizeof left);
         report.bytes_left = got < 0 ? 0 : static_cast<int>(got);
         tcsetattr(STDOUT_FILENO, TCSANOW, &after);
     }
     ssize_t ignored = write(report_pipe, &report, sizeof report);
     (void)ignored;
     _exit(0);
-}
-
-// Takes what the master side holds, waiting up to wait_ms for it. False when
-// nothing came.
-bool take_output(int master, std::string& seen, int wait_ms) {
-    pollfd ready{master, POLLIN, 0};
-    if (poll(&ready, 1, wait_ms) <= 0) {
-        return false;
-    }
-    char bytes[4096];
-    ssize_t got = read(master, bytes, sizeof bytes);
-    if (got <= 0) {
-        return false;
-    }
-    seen.append(bytes, static_cast<std::size_t>(got));
-    return true;
-}
-
-// Reads the master side until `wanted` has been seen, for up to 20 seconds;
-// the child's writes must never block on a full terminal.
-bool read_until(int master, std::string& seen, const std::string& wanted) {
-    for (int tries = 0; tries < 200; ++tries) {
-        if (seen.find(wanted) != std::string::npos) {
-            return true;
-        }
-        take_output(master, seen, 100);
-    }
-    return false;
-}
-
-// Waits for the child while draining the master side, then takes the rest.
-int wait_for_child(pid_t child, int master, std::string& seen) {
-    for (int tries = 0; tries < 300; ++tries) {
-        int status = 0;
-        if (waitpid(child, &status, WNOHANG) == child) {
-            while (take_output(master, seen, 0)) {
-            }
-            return status;
-        }
-        take_output(master, seen, 100);
-    }
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    return -1;
 }
 
 const char entered[] = "\x1b[?1049h";
@@ -167,23 +97,25 @@ const char screen_cleared[] = "\x1b[2J";
 // Plays the terminal's side of the start: waits for the query, gives the
 // answer, and waits for the picture, which is drawn once the answers are in
 // or their deadline has passed. Where the drawing starts in `seen`, or npos.
-std::size_t answer_and_wait_for_picture(int master, std::string& seen, const std::string& answer) {
-    if (!read_until(master, seen, query_end)) {
+std::size_t answer_and_wait_for_picture(pty_child& run, const std::string& answer) {
+    if (!run.read_until(query_end)) {
         return std::string::npos;
     }
     if (!answer.empty() &&
-        write(master, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) {
+        write(run.master(), answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) {
         return std::string::npos;
     }
-    std::size_t asked = seen.find(query_end);
-    for (int tries = 0; tries < 200; ++tries) {
-        std::size_t drawn = seen.find(screen_cleared, asked);
-        if (drawn != std::string::npos) {
-            return drawn;
-        }
-        take_output(master, seen, 100);
-    }
-    return std::string::npos;
+    std::size_t asked = run.seen.find(query_end);
+    return run.read_until(screen_cleared, asked) ? run.seen.find(screen_cleared, asked)
+                                                 : std::string::npos;
+}
+
+// Starts the backend in a child on run's terminal, keys from the terminal.
+bool start_backend(pty_child& run, const char* graphics = nullptr,
+                   const char* term = "xterm-256color") {
+    return run.start([graphics, term](const std::string&, int slave, int report) {
+        run_child(slave, input_terminal, -1, report, graphics, term);
+    });
 }
 
 TEST(terminal_backend, key_codes_settings_and_the_rest_of_a_key) {
@@ -206,26 +138,19 @@ TEST(terminal_backend, key_codes_settings_and_the_rest_of_a_key) {
     };
     for (const key_case& c : cases) {
         SCOPED_TRACE(c.name);
-        pseudo_terminal pty = open_pseudo_terminal();
-        ASSERT_GE(pty.slave, 0);
-        int report_pipe[2];
+        pty_child run;
         int stdin_pipe[2];
-        ASSERT_EQ(pipe(report_pipe), 0);
         ASSERT_EQ(pipe(stdin_pipe), 0);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(report_pipe[0]);
+        input_kind input = c.input;
+        ASSERT_TRUE(run.start([input, &stdin_pipe](const std::string&, int slave, int report) {
             close(stdin_pipe[1]);
-            run_child(pty, c.input, stdin_pipe[0], report_pipe[1]);
-        }
-        close(report_pipe[1]);
+            run_child(slave, input, stdin_pipe[0], report);
+        }));
         close(stdin_pipe[0]);
 
-        std::string seen;
-        EXPECT_NE(answer_and_wait_for_picture(pty.master, seen, ""), std::string::npos);
+        EXPECT_NE(answer_and_wait_for_picture(run, ""), std::string::npos);
         if (!c.typed.empty()) {
-            ASSERT_EQ(write(pty.master, c.typed.data(), c.typed.size()),
+            ASSERT_EQ(write(run.master(), c.typed.data(), c.typed.size()),
                       static_cast<ssize_t>(c.typed.size()));
         }
         if (c.input == input_pipe && c.typed.empty()) {
@@ -237,12 +162,12 @@ TEST(terminal_backend, key_codes_settings_and_the_rest_of_a_key) {
                 stdin_pipe[1] = -1;
             }
         }
-        int status = wait_for_child(child, pty.master, seen);
+        int status = run.wait();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        const std::string& seen = run.seen;
 
         child_report report{-1, 0, -1};
-        EXPECT_EQ(read(report_pipe[0], &report, sizeof report),
-                  static_cast<ssize_t>(sizeof report));
+        EXPECT_TRUE(run.read_report(&report, sizeof report));
         EXPECT_EQ(report.key, c.key);
         EXPECT_EQ(report.settings_kept, 1);
         EXPECT_EQ(report.bytes_left, 0);
@@ -252,11 +177,9 @@ TEST(terminal_backend, key_codes_settings_and_the_rest_of_a_key) {
         std::size_t shown = seen.rfind("\x1b[?25h");
         EXPECT_TRUE(hidden != std::string::npos && shown != std::string::npos && hidden < shown);
 
-        close(report_pipe[0]);
         if (stdin_pipe[1] >= 0) {
             close(stdin_pipe[1]);
         }
-        close_pseudo_terminal(pty);
     }
 }
 
@@ -264,37 +187,27 @@ TEST(terminal_backend, a_signal_puts_the_terminal_back_and_ends_the_process_by_i
     const int signals[] = {SIGTERM, SIGHUP, SIGINT, SIGSEGV, SIGABRT};
     for (int signal_number : signals) {
         SCOPED_TRACE(strsignal(signal_number));
-        pseudo_terminal pty = open_pseudo_terminal();
-        ASSERT_GE(pty.slave, 0);
+        pty_child run;
         termios before;
-        ASSERT_EQ(tcgetattr(pty.slave, &before), 0);
-        int report_pipe[2];
-        ASSERT_EQ(pipe(report_pipe), 0);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(report_pipe[0]);
+        ASSERT_EQ(tcgetattr(run.slave(), &before), 0);
+        ASSERT_TRUE(run.start([](const std::string&, int slave, int report) {
             rlimit no_core{0, 0}; // the crash signals are sent, not real crashes
             setrlimit(RLIMIT_CORE, &no_core);
-            run_child(pty, input_terminal, -1, report_pipe[1]);
-        }
-        close(report_pipe[1]);
+            run_child(slave, input_terminal, -1, report);
+        }));
 
-        std::string seen;
-        ASSERT_TRUE(read_until(pty.master, seen, entered));
+        ASSERT_TRUE(run.read_until(entered));
         termios during;
-        ASSERT_EQ(tcgetattr(pty.slave, &during), 0);
+        ASSERT_EQ(tcgetattr(run.slave(), &during), 0);
         EXPECT_FALSE(same_settings(before, during));
-        kill(child, signal_number);
-        int status = wait_for_child(child, pty.master, seen);
+        kill(run.pid(), signal_number);
+        int status = run.wait();
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
 
         termios after;
-        ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
+        ASSERT_EQ(tcgetattr(run.slave(), &after), 0);
         EXPECT_TRUE(same_settings(before, after));
-        EXPECT_NE(seen.find(left_screen, seen.find(entered)), std::string::npos);
-        close(report_pipe[0]);
-        close_pseudo_terminal(pty);
+        EXPECT_NE(run.seen.find(left_screen, run.seen.find(entered)), std::string::npos);
     }
 }
 
@@ -337,6 +250,9 @@ TEST(terminal_backend, the_picture_follows_the_answers_and_they_never_reach_the_
         picture_kind picture;
         bool asked;
         bool typed_ahead = false; // the key waits on the terminal before the start
+        // A key among the answers ends the run once the wait for them is
+        // over, before any picture; -1 when the key is typed on the picture.
+        int key_in_answers = -1;
     };
     const winsize with_pixels{35, 100, 900, 700};
     const winsize no_pixels{35, 100, 0, 0};
@@ -351,8 +267,12 @@ TEST(terminal_backend, the_picture_follows_the_answers_and_they_never_reach_the_
          braille_picture, true},
         {"an answer that comes after the deadline", with_pixels, nullptr, "", kitty,
          braille_picture, true},
-        {"garbage and no attributes", with_pixels, nullptr, "hello\x1b]\x07\x1b[Zxyz", "",
-         braille_picture, true},
+        {"bytes that are no answer are a key", with_pixels, nullptr, "hello\x1b]\x07\x1b[Zxyz", "",
+         braille_picture, true, false, 'h'},
+        {"a key among the answers", with_pixels, nullptr, "\x1b_Gi=31;OK\x1b\\x\x1b[?62;c", "",
+         kitty_picture, true, false, 'x'},
+        {"an Escape among the answers", with_pixels, nullptr, "\x1b_Gi=31;OK\x1b\\\x1b\x1b[?62;c",
+         "", kitty_picture, true, false, 27},
         {"half the attributes", with_pixels, nullptr, "\x1b[?62;", "", braille_picture, true},
         {"half a kitty answer", with_pixels, nullptr, "\x1b_Gi=31;O", "", braille_picture, true},
         {"half the attributes, the rest after the deadline", with_pixels, nullptr, "\x1b[?62;",
@@ -368,34 +288,38 @@ TEST(terminal_backend, the_picture_follows_the_answers_and_they_never_reach_the_
         {"an unknown name leaves the choice to the answers", with_pixels, "vt100", xterm, "",
          sixel_picture, true},
         {"a key typed before the start is the key", with_pixels, nullptr, kitty, "", kitty_picture,
-         true, true},
+         true, true, 'q'},
     };
     for (const answer_case& c : cases) {
         SCOPED_TRACE(c.name);
-        pseudo_terminal pty = open_pseudo_terminal();
-        ASSERT_GE(pty.slave, 0);
-        ASSERT_EQ(ioctl(pty.slave, TIOCSWINSZ, &c.size), 0);
+        pty_child run;
+        ASSERT_EQ(ioctl(run.slave(), TIOCSWINSZ, &c.size), 0);
         if (c.typed_ahead) {
-            ASSERT_EQ(write(pty.master, "q", 1), 1);
+            ASSERT_EQ(write(run.master(), "q", 1), 1);
         }
-        int report_pipe[2];
-        ASSERT_EQ(pipe(report_pipe), 0);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(report_pipe[0]);
-            run_child(pty, input_terminal, -1, report_pipe[1], c.graphics);
-        }
-        close(report_pipe[1]);
+        ASSERT_TRUE(start_backend(run, c.graphics));
 
-        std::string seen;
+        std::string& seen = run.seen;
         if (c.asked) {
-            ASSERT_TRUE(read_until(pty.master, seen, query_end));
-            ASSERT_EQ(write(pty.master, c.answer.data(), c.answer.size()),
+            ASSERT_TRUE(run.read_until(query_end));
+            ASSERT_EQ(write(run.master(), c.answer.data(), c.answer.size()),
                       static_cast<ssize_t>(c.answer.size()));
         }
-        // Nothing but the picture asked for ends the wait for it.
         const picture_kind kinds[] = {braille_picture, kitty_picture, sixel_picture};
+        if (c.key_in_answers >= 0) {
+            int status = run.wait();
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            child_report report{-1, 0, -1};
+            EXPECT_TRUE(run.read_report(&report, sizeof report));
+            EXPECT_EQ(report.key, c.key_in_answers);
+            EXPECT_EQ(report.settings_kept, 1);
+            EXPECT_EQ(report.bytes_left, 0) << "bytes left for the shell";
+            for (picture_kind kind : kinds) {
+                EXPECT_EQ(find_picture(seen, kind), std::string::npos) << "picture kind " << kind;
+            }
+            continue;
+        }
+        // Nothing but the picture asked for ends the wait for it.
         for (int tries = 0; tries < 200; ++tries) {
             bool drawn = false;
             for (picture_kind kind : kinds) {
@@ -404,7 +328,7 @@ TEST(terminal_backend, the_picture_follows_the_answers_and_they_never_reach_the_
             if (drawn) {
                 break;
             }
-            take_output(pty.master, seen, 100);
+            run.take_output(100);
         }
         std::size_t picture = find_picture(seen, c.picture);
         EXPECT_NE(picture, std::string::npos);
@@ -414,15 +338,14 @@ TEST(terminal_backend, the_picture_follows_the_answers_and_they_never_reach_the_
             }
         }
         EXPECT_EQ(seen.find(query_end) != std::string::npos, c.asked);
-        std::string typed = c.late + (c.typed_ahead ? "" : "q");
-        ASSERT_EQ(write(pty.master, typed.data(), typed.size()),
+        std::string typed = c.late + "q";
+        ASSERT_EQ(write(run.master(), typed.data(), typed.size()),
                   static_cast<ssize_t>(typed.size()));
-        int status = wait_for_child(child, pty.master, seen);
+        int status = run.wait();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
         child_report report{-1, 0, -1};
-        EXPECT_EQ(read(report_pipe[0], &report, sizeof report),
-                  static_cast<ssize_t>(sizeof report));
+        EXPECT_TRUE(run.read_report(&report, sizeof report));
         EXPECT_EQ(report.key, 'q') << "an answer taken as the key";
         EXPECT_EQ(report.settings_kept, 1);
         EXPECT_EQ(report.bytes_left, 0) << "bytes left for the shell";
@@ -437,8 +360,6 @@ TEST(terminal_backend, the_picture_follows_the_answers_and_they_never_reach_the_
             std::size_t cleared = seen.rfind(screen_cleared, left);
             EXPECT_TRUE(cleared != std::string::npos && cleared > picture);
         }
-        close(report_pipe[0]);
-        close_pseudo_terminal(pty);
     }
 }
 
@@ -460,33 +381,24 @@ TEST(terminal_backend, a_resize_replaces_the_image) {
     const char hint[] = "Exact picture from 40x16 cells; this terminal has 60x10.";
     for (const resize_case& c : cases) {
         SCOPED_TRACE(c.name);
-        pseudo_terminal pty = open_pseudo_terminal();
-        ASSERT_GE(pty.slave, 0);
+        pty_child run;
         const winsize large{30, 80, 640, 480};
         const winsize small{10, 60, 480, 160};
-        ASSERT_EQ(ioctl(pty.slave, TIOCSWINSZ, &large), 0);
-        int report_pipe[2];
-        ASSERT_EQ(pipe(report_pipe), 0);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(report_pipe[0]);
-            run_child(pty, input_terminal, -1, report_pipe[1]);
-        }
-        close(report_pipe[1]);
+        ASSERT_EQ(ioctl(run.slave(), TIOCSWINSZ, &large), 0);
+        ASSERT_TRUE(start_backend(run));
 
-        std::string seen;
-        ASSERT_TRUE(read_until(pty.master, seen, query_end));
-        ASSERT_EQ(write(pty.master, c.answer.data(), c.answer.size()),
+        std::string& seen = run.seen;
+        ASSERT_TRUE(run.read_until(query_end));
+        ASSERT_EQ(write(run.master(), c.answer.data(), c.answer.size()),
                   static_cast<ssize_t>(c.answer.size()));
-        ASSERT_TRUE(read_until(pty.master, seen, c.image_start));
+        ASSERT_TRUE(run.read_until(c.image_start));
         std::size_t first = seen.find(c.image_start);
         EXPECT_EQ(seen.find(hint), std::string::npos);
         // The pseudo-terminal is no controlling terminal here, so the signal
         // a resize brings is sent by hand.
-        ASSERT_EQ(ioctl(pty.slave, TIOCSWINSZ, &small), 0);
-        kill(child, SIGWINCH);
-        EXPECT_TRUE(read_until(pty.master, seen, hint));
+        ASSERT_EQ(ioctl(run.slave(), TIOCSWINSZ, &small), 0);
+        kill(run.pid(), SIGWINCH);
+        EXPECT_TRUE(run.read_until(hint));
         std::size_t second = seen.find(c.image_start, first + 1);
         ASSERT_NE(second, std::string::npos);
         std::size_t removed = seen.find(c.removal, first);
@@ -499,26 +411,23 @@ TEST(terminal_backend, a_resize_replaces_the_image) {
             c.name == std::string("kitty") ? "iVBORw0KGgoAAAANSUhEUgAAAMAAAACQ" : "\"1;1;192;144";
         EXPECT_NE(seen.find(scaled, second), std::string::npos);
 
-        ASSERT_EQ(ioctl(pty.slave, TIOCSWINSZ, &large), 0);
-        kill(child, SIGWINCH);
+        ASSERT_EQ(ioctl(run.slave(), TIOCSWINSZ, &large), 0);
+        kill(run.pid(), SIGWINCH);
         std::size_t third = std::string::npos;
         for (int tries = 0; tries < 200 && third == std::string::npos; ++tries) {
-            take_output(pty.master, seen, 100);
+            run.take_output(100);
             third = seen.find(c.image_start, second + 1);
         }
         ASSERT_NE(third, std::string::npos);
         EXPECT_NE(seen.find(c.removal, second), std::string::npos);
         EXPECT_EQ(seen.find(hint, third), std::string::npos) << "the hint stays";
 
-        ASSERT_EQ(write(pty.master, "q", 1), 1);
-        int status = wait_for_child(child, pty.master, seen);
+        ASSERT_EQ(write(run.master(), "q", 1), 1);
+        int status = run.wait();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         child_report report{-1, 0, -1};
-        EXPECT_EQ(read(report_pipe[0], &report, sizeof report),
-                  static_cast<ssize_t>(sizeof report));
+        EXPECT_TRUE(run.read_report(&report, sizeof report));
         EXPECT_EQ(report.key, 'q');
-        close(report_pipe[0]);
-        close_pseudo_terminal(pty);
     }
 }
 
@@ -527,28 +436,194 @@ TEST(terminal_backend, a_resize_replaces_the_image) {
 TEST(terminal_backend, a_dumb_terminal_gets_no_escape_sequence) {
     for (const char* term : {static_cast<const char*>(nullptr), "", "dumb"}) {
         SCOPED_TRACE(term == nullptr ? "unset" : term);
-        pseudo_terminal pty = open_pseudo_terminal();
-        ASSERT_GE(pty.slave, 0);
-        int report_pipe[2];
-        ASSERT_EQ(pipe(report_pipe), 0);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(report_pipe[0]);
-            run_child(pty, input_terminal, -1, report_pipe[1], nullptr, term);
-        }
-        close(report_pipe[1]);
-        std::string seen;
-        int status = wait_for_child(child, pty.master, seen);
+        pty_child run;
+        ASSERT_TRUE(start_backend(run, nullptr, term));
+        std::string& seen = run.seen;
+        int status = run.wait();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         child_report report{0, 0, 0};
-        EXPECT_EQ(read(report_pipe[0], &report, sizeof report),
-                  static_cast<ssize_t>(sizeof report));
+        EXPECT_TRUE(run.read_report(&report, sizeof report));
         EXPECT_EQ(report.key, -1) << "the terminal backend opened";
         EXPECT_EQ(seen, "");
-        close(report_pipe[0]);
-        close_pseudo_terminal(pty);
     }
 }
 
 } // namespace
+
+namespace {
+
+// Bytes the terminal sends after a pause, taking the program's output
+// meanwhile.
+struct timed_piece {
+    int pause_ms;
+    std::string bytes;
+};
+
+long long now_ms() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+bool play(pty_child& run, const std::vector<timed_piece>& pieces) {
+    for (const timed_piece& piece : pieces) {
+        long long until = now_ms() + piece.pause_ms;
+        for (long long left = piece.pause_ms; left > 0; left = until - now_ms()) {
+            run.take_output(static_cast<int>(left));
+        }
+        if (write(run.master(), piece.bytes.data(), piece.bytes.size()) !=
+            static_cast<ssize_t>(piece.bytes.size())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The answers of a kitty terminal, one piece a byte with a pause before each.
+std::vector<timed_piece> byte_by_byte(const std::string& bytes, int pause_ms) {
+    std::vector<timed_piece> pieces;
+    for (char byte : bytes) {
+        pieces.push_back({pause_ms, std::string(1, byte)});
+    }
+    return pieces;
+}
+
+std::string repeated(const std::string& piece, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) {
+        all += piece;
+    }
+    return all;
+}
+
+} // namespace
+
+// A real terminal's timing: answers over a slow line, in bursts of any size,
+// after the deadline, after the key, and with a key among them. No answer
+// byte may end the run or be left for the shell; a key typed while the
+// answers are awaited ends the run once they are in, before any picture.
+TEST(terminal_backend, answers_in_any_timing_are_skipped_and_keys_among_them_kept) {
+    const std::string kitty_ok = "\x1b_Gi=31;OK\x1b\\";
+    const std::string attributes = "\x1b[?62;c";
+    struct timing_case {
+        const char* name;
+        std::vector<timed_piece> answers;        // once the query is seen
+        picture_kind picture;                    // drawn once the pieces are out
+        std::vector<timed_piece> after_key = {}; // right after the key
+        int key_in_answers = -1;
+        std::string typed = "q"; // on the picture, when no key was among the answers
+    };
+    const timing_case cases[] = {
+        {"a slow line: a byte every 60 ms", byte_by_byte(kitty_ok + attributes, 60),
+         braille_picture},
+        {"a slower line: a byte every 180 ms", byte_by_byte(kitty_ok + attributes, 180),
+         braille_picture},
+        {"a burst of 2 KB of answers", {{0, repeated(kitty_ok, 150) + attributes}}, kitty_picture},
+        {"a burst of 20 KB of answers, cut anywhere",
+         {{0, repeated(kitty_ok, 1000)}, {0, repeated(kitty_ok, 500) + attributes}},
+         kitty_picture},
+        {"all answers after the deadline", {{300, kitty_ok + attributes}}, braille_picture},
+        {"the answers after the key", {}, braille_picture, {{30, kitty_ok}, {80, attributes}}},
+        {"a key between the answers",
+         {{0, kitty_ok}, {30, "x"}, {30, attributes}},
+         braille_picture,
+         {},
+         'x'},
+        {"a key in the middle of a slow answer",
+         {{0, "\x1b_Gi=31;"}, {40, "y"}, {40, "OK\x1b\\" + attributes}},
+         braille_picture,
+         {},
+         'y'},
+        {"an Escape alone once the answers are in",
+         {{0, kitty_ok + attributes}},
+         kitty_picture,
+         {},
+         -1,
+         "\x1b"},
+        {"an Escape alone while answers are still awaited",
+         {{0, kitty_ok}},
+         braille_picture,
+         {},
+         -1,
+         "\x1b"},
+    };
+    for (const timing_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const winsize size{35, 100, 900, 700};
+        pty_child run(&size);
+        ASSERT_TRUE(start_backend(run));
+        ASSERT_TRUE(run.read_until(query_end));
+        ASSERT_TRUE(play(run, c.answers));
+        if (c.key_in_answers < 0) {
+            ASSERT_TRUE(run.read_until(screen_cleared, run.seen.find(query_end)));
+            const picture_kind kinds[] = {braille_picture, kitty_picture, sixel_picture};
+            for (int tries = 0;
+                 tries < 100 && find_picture(run.seen, c.picture) == std::string::npos; ++tries) {
+                run.take_output(100);
+            }
+            for (picture_kind kind : kinds) {
+                EXPECT_EQ(find_picture(run.seen, kind) != std::string::npos, kind == c.picture)
+                    << "picture kind " << kind;
+            }
+            ASSERT_TRUE(play(run, {{0, c.typed}}));
+            ASSERT_TRUE(play(run, c.after_key));
+        }
+        int status = run.wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        child_report report{-1, 0, -1};
+        EXPECT_TRUE(run.read_report(&report, sizeof report));
+        EXPECT_EQ(report.key, c.key_in_answers >= 0 ? c.key_in_answers
+                                                    : static_cast<unsigned char>(c.typed[0]));
+        EXPECT_EQ(report.settings_kept, 1);
+        EXPECT_EQ(report.bytes_left, 0) << "bytes left for the shell";
+        if (c.key_in_answers >= 0) {
+            EXPECT_EQ(run.seen.find(screen_cleared, run.seen.find(query_end) + 1),
+                      std::string::npos)
+                << "drawn before the key ended the run";
+        }
+    }
+}
+
+// What the terminal can show may change with its window: xterm holds the
+// largest sixel image to it. A resize asks again, and the picture takes the
+// new answer; a terminal that answered nothing the first time is not asked
+// again.
+TEST(terminal_backend, a_resize_asks_again_for_the_largest_sixel_image) {
+    struct reask_case {
+        const char* name;
+        std::string first;  // the answers at the start
+        std::string again;  // the answers after the resize; empty: not asked
+        std::string before; // the picture's size before the resize
+        std::string after;  // and after it
+    };
+    const reask_case cases[] = {
+        {"the window made larger", "\x1b[?2;0;480;360S\x1b[?63;4c", "\x1b[?2;0;960;720S\x1b[?63;4c",
+         "\"1;1;480;360", "\"1;1;960;720"},
+        {"the window made smaller", "\x1b[?2;0;960;720S\x1b[?63;4c",
+         "\x1b[?2;0;640;480S\x1b[?63;4c", "\"1;1;960;720", "\"1;1;640;480"},
+    };
+    for (const reask_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const winsize size{40, 80, 1280, 960};
+        pty_child run(&size);
+        ASSERT_TRUE(start_backend(run));
+        ASSERT_TRUE(run.read_until(query_end));
+        ASSERT_TRUE(play(run, {{0, c.first}}));
+        ASSERT_TRUE(run.read_until(c.before));
+        std::size_t first_picture = run.seen.find(c.before);
+        std::size_t asked = run.seen.size();
+        kill(run.pid(), SIGWINCH);
+        ASSERT_TRUE(run.read_until(query_end, asked)) << "not asked again";
+        EXPECT_EQ(run.seen.find("\x1bP9;1q", first_picture + 1), std::string::npos)
+            << "drawn before the answers";
+        ASSERT_TRUE(play(run, {{0, c.again}}));
+        EXPECT_TRUE(run.read_until(c.after, asked));
+        ASSERT_TRUE(play(run, {{0, "q"}}));
+        int status = run.wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        child_report report{-1, 0, -1};
+        EXPECT_TRUE(run.read_report(&report, sizeof report));
+        EXPECT_EQ(report.key, 'q');
+        EXPECT_EQ(report.bytes_left, 0);
+    }
+}

@@ -17,7 +17,6 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -26,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "support/test_support.h"
@@ -47,6 +47,9 @@ struct run_start {
     output_kind output = output_terminal;
     int ignored_signal = 0;
     bool in_front = true;
+    const char* graphics = "braille"; // GLYMMER_GRAPHICS; null leaves the choice to the answers
+    winsize size{50, 160, 0, 0};
+    const char* screen = nullptr; // --screen, and DISPLAY set so that a window is possible
 };
 
 struct terminal_run {
@@ -112,19 +115,35 @@ long long now_ms() {
     if (chdir(dir.c_str()) != 0) {
         _exit(126);
     }
-    unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
+    if (start.screen != nullptr) {
+        // A display that is named but not there: only --screen keeps the
+        // run from trying a window on it.
+        setenv("DISPLAY", ":9999", 1);
+    } else {
+        unsetenv("DISPLAY");
+    }
     setenv("TERM", "xterm-256color", 1);
-    setenv("GLYMMER_GRAPHICS", "braille", 1);
+    if (start.graphics != nullptr) {
+        setenv("GLYMMER_GRAPHICS", start.graphics, 1);
+    } else {
+        unsetenv("GLYMMER_GRAPHICS");
+    }
     std::string font = (source_dir() / "samples" / "sample.fnt").string();
-    execl(GLYMMER_BINARY, GLYMMER_BINARY, font.c_str(), static_cast<char*>(nullptr));
+    if (start.screen != nullptr) {
+        execl(GLYMMER_BINARY, GLYMMER_BINARY, "--screen", start.screen, font.c_str(),
+              static_cast<char*>(nullptr));
+    } else {
+        execl(GLYMMER_BINARY, GLYMMER_BINARY, font.c_str(), static_cast<char*>(nullptr));
+    }
     _exit(127);
 }
 
 // The parent: takes the terminal as its session's, starts the program in
 // front or behind, and passes on its pid and then each wait status until it
-// ends. A run behind that stops for the terminal is brought to the front, as
-// fg does, once a byte comes on to_front.
+// ends. It acts as a shell's job control on a byte on to_front: 'f' brings
+// the program to the front and continues it, as fg does; 'b' takes the front
+// for itself and continues the program behind it, as bg does.
 [[noreturn]] void run_parent(const std::string& slave_name, const run_start& start,
                              const std::string& dir, int events, int to_front) {
     alarm(30); // a run that never ends fails its case instead of hanging it
@@ -138,17 +157,23 @@ long long now_ms() {
     ssize_t ignored = write(events, &program, sizeof program);
     for (;;) {
         int status = 0;
-        if (waitpid(program, &status, WUNTRACED | WCONTINUED) != program) {
+        pid_t changed = waitpid(program, &status, WNOHANG | WUNTRACED | WCONTINUED);
+        if (changed < 0) {
             _exit(1);
         }
-        ignored = write(events, &status, sizeof status);
-        if (WIFEXITED(status) || WIFSIGNALED(status)) {
-            break;
+        if (changed == program) {
+            ignored = write(events, &status, sizeof status);
+            if (WIFEXITED(status) || WIFSIGNALED(status)) {
+                break;
+            }
         }
+        pollfd command{to_front, POLLIN, 0};
         char byte = 0;
-        if (!start.in_front && WIFSTOPPED(status) && WSTOPSIG(status) == SIGTTOU &&
-            read(to_front, &byte, 1) == 1) {
-            tcsetpgrp(terminal, program);
+        if (poll(&command, 1, 5) > 0 && read(to_front, &byte, 1) == 1) {
+            // Not in front itself, the parent would be stopped for taking it.
+            signal(SIGTTOU, SIG_IGN);
+            tcsetpgrp(terminal, byte == 'f' ? program : getpgrp());
+            signal(SIGTTOU, SIG_DFL);
             kill(-program, SIGCONT);
         }
     }
@@ -165,8 +190,7 @@ bool start_run(terminal_run& run, const temp_dir& dir, const run_start& start = 
     }
     std::string slave_name = ptsname(run.master);
     run.slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    winsize size{50, 160, 0, 0};
-    ioctl(run.master, TIOCSWINSZ, &size);
+    ioctl(run.master, TIOCSWINSZ, &start.size);
     int events[2];
     int to_front[2];
     if (run.slave < 0 || tcgetattr(run.slave, &run.before) != 0 || pipe(events) != 0 ||
@@ -358,31 +382,55 @@ void fill_terminal(int slave) {
     } while (poll(&room, 1, 50) > 0);
 }
 
-// True when the program sits in a write system call; false when that cannot
-// be seen (the file is not readable everywhere).
-bool in_write(pid_t program) {
-    std::string path = "/proc/" + std::to_string(program) + "/syscall";
+// The bytes the program has written so far, as the kernel counts them; -1
+// when that cannot be read.
+long long bytes_written(pid_t program) {
+    std::string path = "/proc/" + std::to_string(program) + "/io";
     FILE* file = std::fopen(path.c_str(), "r");
     if (file == nullptr) {
-        return false;
+        return -1;
     }
-    long number = -1;
-    int got = std::fscanf(file, "%ld", &number);
+    long long count = -1;
+    char name[32];
+    long long value = 0;
+    while (std::fscanf(file, "%31s %lld", name, &value) == 2) {
+        if (std::strcmp(name, "wchar:") == 0) {
+            count = value;
+        }
+    }
     std::fclose(file);
-    return got == 1 && number == SYS_write;
+    return count;
 }
 
-TEST(terminal_signals, a_terminal_that_reads_nothing_still_lets_a_signal_end_the_process) {
+// Reads the terminal a piece at a time until the program has written more
+// than `before` bytes: it is then in the middle of what it writes.
+bool read_until_written_past(terminal_run& run, long long before) {
+    for (int tries = 0; tries < 1000; ++tries) {
+        if (bytes_written(run.program) > before) {
+            return true;
+        }
+        pollfd ready{run.master, POLLIN, 0};
+        char bytes[1024];
+        if (poll(&ready, 1, 10) > 0) {
+            ssize_t got = read(run.master, bytes, sizeof bytes);
+            if (got > 0) {
+                run.seen.append(bytes, static_cast<std::size_t>(got));
+            }
+        }
+    }
+    return false;
+}
+
+TEST(terminal_signals, a_terminal_that_reads_nothing_still_lets_a_signal_or_a_key_end_the_run) {
     struct stall_case {
         const char* name;
         int signal_number;
         bool drawing; // a resize has the program writing a whole picture
     };
     const stall_case cases[] = {
-        {"SIGTERM while waiting", SIGTERM, false},
-        {"SIGHUP while waiting", SIGHUP, false},
-        {"SIGINT while drawing", SIGINT, true},
-        {"SIGTERM while drawing", SIGTERM, true},
+        {"SIGTERM while waiting", SIGTERM, false}, {"SIGHUP while waiting", SIGHUP, false},
+        {"SIGINT while drawing", SIGINT, true},    {"SIGTERM while drawing", SIGTERM, true},
+        {"a key while drawing", 0, true},          {"a key while waiting", 0, false},
     };
     for (const stall_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -392,22 +440,242 @@ TEST(terminal_signals, a_terminal_that_reads_nothing_still_lets_a_signal_end_the
         ASSERT_TRUE(wait_for_picture(run));
         fill_terminal(run.slave);
         if (c.drawing) {
+            long long before = bytes_written(run.program);
+            ASSERT_GE(before, 0) << "no count of the bytes written";
             winsize size{60, 200, 0, 0};
             ioctl(run.master, TIOCSWINSZ, &size);
-            for (int tries = 0; tries < 200 && !in_write(run.program); ++tries) {
-                usleep(5000);
-            }
+            // A little room, taken at once, and the program is in the middle
+            // of the new picture.
+            ASSERT_TRUE(read_until_written_past(run, before));
         }
-        kill(run.program, c.signal_number);
+        if (c.signal_number != 0) {
+            kill(run.program, c.signal_number);
+        } else {
+            ASSERT_EQ(write(run.master, "q", 1), 1);
+        }
         // A process blocked in its write would still be there when this
         // wait gives up.
         int status = next_status(run, 5000, false);
-        EXPECT_TRUE(ended_by(status, c.signal_number)) << status;
+        if (c.signal_number != 0) {
+            EXPECT_TRUE(ended_by(status, c.signal_number)) << status;
+        } else {
+            EXPECT_TRUE(exited_cleanly(status)) << status;
+        }
         EXPECT_TRUE(settings_as_before(run));
         // What the terminal never took was dropped to make room for the way back.
         while (next_status(run, 20) != -1) {
         }
         EXPECT_TRUE(ends_with_way_back(run.seen));
+        end_run(run);
+    }
+}
+
+// A stop while a large picture is blocked on a terminal that takes nothing
+// more: the terminal goes back at once, and nothing of the rest reaches the
+// main screen, neither while stopped nor when continued behind the shell
+// (bg); brought to the front (fg), the program draws the whole picture anew.
+TEST(terminal_signals, a_stop_in_the_middle_of_a_picture_leaves_the_main_screen_clean) {
+    struct picture_case {
+        const char* graphics;
+        std::string start;
+        std::string end; // after the start
+    };
+    const picture_case cases[] = {
+        {"kitty", "\x1b_Ga=T,", "m=0;"},
+        {"sixel", "\x1bP9;1q", "\x1b\\"},
+    };
+    for (const picture_case& c : cases) {
+        SCOPED_TRACE(c.graphics);
+        temp_dir dir;
+        terminal_run run;
+        run_start start;
+        start.graphics = c.graphics;
+        start.size = {50, 160, 1920, 1440};
+        ASSERT_TRUE(start_run(run, dir, start));
+        ASSERT_TRUE(wait_for_output(run, c.start));
+        ASSERT_TRUE(wait_for_output(run, c.end, run.seen.find(c.start)));
+
+        // A resize with the terminal full has the program write a whole new
+        // picture into it; a little room lets it begin.
+        fill_terminal(run.slave);
+        long long before = bytes_written(run.program);
+        ASSERT_GE(before, 0) << "no count of the bytes written";
+        winsize smaller = start.size;
+        smaller.ws_row = 49;
+        ioctl(run.master, TIOCSWINSZ, &smaller);
+        ASSERT_TRUE(read_until_written_past(run, before));
+        kill(run.program, SIGTSTP);
+        int status = next_status(run, 10000);
+        ASSERT_TRUE(status != -1 && WIFSTOPPED(status) && WSTOPSIG(status) == SIGTSTP) << status;
+        while (next_status(run, 20) != -1) {
+        }
+        EXPECT_TRUE(settings_as_before(run));
+        EXPECT_TRUE(ends_with_way_back(run.seen));
+        std::size_t stopped_at = run.seen.size();
+
+        ASSERT_EQ(write(run.to_front, "b", 1), 1);
+        status = next_status(run, 10000);
+        EXPECT_TRUE(status != -1 && WIFCONTINUED(status)) << status;
+        // Behind the shell the program must not write a byte.
+        while (next_status(run, 300) != -1) {
+        }
+        EXPECT_EQ(run.seen.substr(stopped_at), "") << "written on the main screen";
+        EXPECT_TRUE(settings_as_before(run));
+
+        // Running already, the program takes the continue that fg sends
+        // with no change of its wait status.
+        ASSERT_EQ(write(run.to_front, "f", 1), 1);
+        ASSERT_TRUE(wait_for_raw(run, true));
+        ASSERT_TRUE(wait_for_output(run, entered, stopped_at));
+        std::size_t entered_at = run.seen.find(entered, stopped_at);
+        EXPECT_EQ(entered_at, stopped_at) << "something before the alternate screen";
+        ASSERT_TRUE(wait_for_output(run, c.start, entered_at)) << "not drawn again";
+        EXPECT_TRUE(wait_for_output(run, c.end, run.seen.find(c.start, entered_at)))
+            << "not drawn whole";
+
+        ASSERT_EQ(write(run.master, "q", 1), 1);
+        EXPECT_TRUE(exited_cleanly(next_status(run, 10000)));
+        EXPECT_TRUE(settings_as_before(run));
+        end_run(run);
+    }
+}
+
+// The program file the process runs now.
+std::string running_program(pid_t program) {
+    std::error_code error;
+    auto target = std::filesystem::read_symlink("/proc/" + std::to_string(program) + "/exe", error);
+    return error ? "" : target.filename().string();
+}
+
+// With a display named, --screen terminal still shows the sheet in the
+// terminal, never handing it to the window program; --screen window on a
+// display that is not there ends with status 1 and leaves the terminal alone.
+TEST(terminal_signals, a_named_screen_is_the_one_used_with_a_display_named) {
+    {
+        SCOPED_TRACE("terminal");
+        temp_dir dir;
+        terminal_run run;
+        run_start start;
+        start.screen = "terminal";
+        ASSERT_TRUE(start_run(run, dir, start));
+        ASSERT_TRUE(wait_for_picture(run));
+        EXPECT_EQ(running_program(run.program), std::filesystem::path(GLYMMER_BINARY).filename());
+        ASSERT_EQ(write(run.master, "q", 1), 1);
+        EXPECT_TRUE(exited_cleanly(next_status(run, 10000)));
+        EXPECT_TRUE(settings_as_before(run));
+        end_run(run);
+    }
+    {
+        SCOPED_TRACE("window");
+        temp_dir dir;
+        terminal_run run;
+        run_start start;
+        start.screen = "window";
+        ASSERT_TRUE(start_run(run, dir, start));
+        int status = next_status(run, 10000);
+        EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        while (next_status(run, 20) != -1) {
+        }
+        EXPECT_EQ(run.seen.find(entered), std::string::npos);
+        EXPECT_TRUE(settings_as_before(run));
+        end_run(run);
+    }
+}
+
+// A stop while the terminal is asked what it can show, in any order with the
+// answers: the answers never reach the shell (the terminal echoes what comes
+// once it is given back), the read never blocks, and in front again the
+// program asks anew and draws the picture the answers choose.
+TEST(terminal_signals, a_stop_during_the_question_neither_eats_the_answers_nor_blocks) {
+    const std::string answers = "\x1b_Gi=31;OK\x1b\\\x1b[?62;c";
+    struct order_case {
+        const char* name;
+        int answers_after_stop_ms; // -1: the answers go first
+    };
+    const order_case cases[] = {
+        {"the answers just before the stop", -1},
+        {"the answers with the stop", 0},
+        {"the answers 50 ms after the stop", 50},
+    };
+    for (const order_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        terminal_run run;
+        run_start start;
+        start.graphics = nullptr;
+        start.size = {50, 160, 1280, 1000};
+        ASSERT_TRUE(start_run(run, dir, start));
+        ASSERT_TRUE(wait_for_output(run, "\x1b[c"));
+        if (c.answers_after_stop_ms < 0) {
+            ASSERT_EQ(write(run.master, answers.data(), answers.size()),
+                      static_cast<ssize_t>(answers.size()));
+        }
+        kill(run.program, SIGTSTP);
+        if (c.answers_after_stop_ms >= 0) {
+            usleep(static_cast<useconds_t>(c.answers_after_stop_ms) * 1000);
+            ASSERT_EQ(write(run.master, answers.data(), answers.size()),
+                      static_cast<ssize_t>(answers.size()));
+        }
+        int status = next_status(run, 10000);
+        // Answers read before the stop may have let the picture out first.
+        ASSERT_TRUE(status != -1 && WIFSTOPPED(status) && WSTOPSIG(status) == SIGTSTP) << status;
+        while (next_status(run, 300) != -1) {
+        }
+        EXPECT_TRUE(settings_as_before(run));
+        // The question goes out on the main screen; the alternate screen
+        // comes with the picture, and goes again at the stop.
+        std::size_t asked_at = run.seen.find("\x1b[c");
+        EXPECT_EQ(run.seen.find("Gi=31;OK", asked_at), std::string::npos) << "echoed to the shell";
+        EXPECT_TRUE(run.seen.find(entered) == std::string::npos || ends_with_way_back(run.seen));
+
+        std::size_t continued_at = run.seen.size();
+        ASSERT_EQ(write(run.to_front, "f", 1), 1);
+        status = next_status(run, 10000);
+        EXPECT_TRUE(status != -1 && WIFCONTINUED(status)) << status;
+        ASSERT_TRUE(wait_for_raw(run, true));
+        // Asked again unless the answers were all in before the stop.
+        long long until = now_ms() + 10000;
+        auto asked = [&run, continued_at] {
+            return run.seen.find("\x1b[c", continued_at) != std::string::npos;
+        };
+        while (!asked() && run.seen.find("\x1b_Ga=T,", continued_at) == std::string::npos &&
+               now_ms() < until && next_status(run, 20) == -1) {
+        }
+        if (asked()) {
+            ASSERT_EQ(write(run.master, answers.data(), answers.size()),
+                      static_cast<ssize_t>(answers.size()));
+        }
+        EXPECT_TRUE(wait_for_output(run, "\x1b_Ga=T,", continued_at)) << "no kitty picture";
+        ASSERT_EQ(write(run.master, "q", 1), 1);
+        EXPECT_TRUE(exited_cleanly(next_status(run, 10000)));
+        EXPECT_TRUE(settings_as_before(run));
+        end_run(run);
+    }
+}
+
+// An ending signal while the answers are on their way: the way back reads
+// and drops them, so the terminal, its settings put back, echoes none of
+// them to the shell.
+TEST(terminal_signals, an_ending_signal_during_the_question_leaves_no_answer_for_the_shell) {
+    const std::string answers = "\x1b_Gi=31;OK\x1b\\\x1b[?62;c";
+    for (int signal_number : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        temp_dir dir;
+        terminal_run run;
+        run_start start;
+        start.graphics = nullptr;
+        start.size = {50, 160, 1280, 1000};
+        ASSERT_TRUE(start_run(run, dir, start));
+        ASSERT_TRUE(wait_for_output(run, "\x1b[c"));
+        kill(run.program, signal_number);
+        usleep(50000);
+        ASSERT_EQ(write(run.master, answers.data(), answers.size()),
+                  static_cast<ssize_t>(answers.size()));
+        EXPECT_TRUE(ended_by(next_status(run, 10000), signal_number));
+        while (next_status(run, 300) != -1) {
+        }
+        EXPECT_TRUE(settings_as_before(run));
+        EXPECT_EQ(run.seen.find("Gi=31;OK"), std::string::npos) << "echoed to the shell";
         end_run(run);
     }
 }

@@ -14,8 +14,8 @@ enum display_backend {
     display_window,   // an SDL2 window
 };
 
-// Chooses the backend for the next display_open. The program leaves it at
-// display_auto; tests and benchmarks name one.
+// Chooses the backend for the next display_open: display_auto unless the
+// user named a screen; tests and benchmarks name one too.
 void choose_display(display_backend backend);
 // The backend that the last display_open settled on.
 display_backend current_display();
@@ -38,10 +38,24 @@ void set_display_title(const char* title);
 // The title now set.
 const char* display_title();
 
+// The calls come in this order: choose_display (optional), display_open,
+// then, when it returned true, display_wait_for_key and display_close.
+//
 // Opens the display for a frame of 320x200 palette indices that the caller
-// owns and keeps alive until display_close.
-void display_open(const std::uint8_t* frame);
-// Shows the frame as it is now and waits for one key; returns its code.
+// owns and keeps alive until display_close. With display_auto it always
+// succeeds, ending headless at worst. A screen named by choose_display
+// (window, terminal, headless) is that screen or none: false when it cannot
+// start here (no display to reach or no SDL2 for a window; standard output
+// no terminal that takes escape sequences, or one that cannot be taken, for
+// the terminal), with nothing opened and nothing printed, so the caller can
+// tell the user.
+bool display_open(const std::uint8_t* frame);
+// Shows the frame as it is now and waits for one key; returns its code. A
+// window named by choose_display that could not be shown after all (the
+// window program did not start) gives -1; with display_auto the terminal or
+// headless takes over then instead. A window program that starts replaces
+// the process and ends the run itself: with a named window one that cannot
+// open prints why and ends with status 1.
 int display_wait_for_key();
 // Closes the display and leaves the terminal or window as it was before.
 void display_close();

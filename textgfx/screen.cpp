@@ -29,10 +29,10 @@ void enter_graphics_mode_in_memory() {
     std::memset(display_memory, 0, sizeof display_memory);
 }
 
-void enter_graphics_mode() {
+bool enter_graphics_mode() {
     enter_graphics_mode_in_memory();
-    display_open(display_memory);
-    display_is_open = true;
+    display_is_open = display_open(display_memory);
+    return display_is_open;
 }
 
 void set_text_color(std::uint8_t color) {
@@ -40,7 +40,11 @@ void set_text_color(std::uint8_t color) {
 }
 
 int wait_for_key() {
-    return display_wait_for_key() & 0xFF;
+    if (!display_is_open) {
+        return -1;
+    }
+    int key = display_wait_for_key();
+    return key < 0 ? key : key & 0xFF;
 }
 
 void restore_text_mode() {

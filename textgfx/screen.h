@@ -29,13 +29,15 @@ extern std::uint16_t text_color;
 extern std::int16_t text_cursor_x;
 
 // Points frame_buffer at the emulated display memory, clears all of it to
-// index 0 and opens the display.
-void enter_graphics_mode();
+// index 0 and opens the display. False when the screen the user named cannot
+// start (see display_open); drawing still works, into memory.
+bool enter_graphics_mode();
 // The same for a frame that no screen shows, such as one written to a file:
 // no display is opened, and wait_for_key must not be called.
 void enter_graphics_mode_in_memory();
 void set_text_color(std::uint8_t color);
-// Shows the frame and waits for one key; returns its code, 0 to 255.
+// Shows the frame and waits for one key; returns its code, 0 to 255, or -1
+// when the screen the user named could not show it after all.
 int wait_for_key();
 void restore_text_mode();
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The sheet in xterm as a VT340, with sixel, end to end: xterm runs on a
 # private Xvfb, and screenshots of it must show the headless frame pixel for
-# pixel at 4:3 at two window sizes and after a resize; a key ends the run with
+# pixel at 4:3 at two window sizes, after a resize that makes the
+# window smaller and after one that makes it larger; a key ends the run with
 # status 0, the picture gone and the cursor shown (see lib/pixel_terminal.sh).
 #
 #   bash xterm_sixel.sh GLYMMER SOURCE_DIR
@@ -27,5 +28,9 @@ launch_terminal() {
         -e sh -c "$command" >"$dir/xterm.log" 2>&1 &
     terminal_pid=$!
 }
+
+# xterm holds the largest sixel image to its window, so a window made larger
+# must be asked again before the larger picture fits.
+extra_pixel_cases=("grow 60 24 100 40")
 
 run_pixel_cases "$@"

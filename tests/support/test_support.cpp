@@ -238,6 +238,18 @@ std::uint16_t get_le16(const byte_vector& bytes, std::size_t at) {
     return static_cast<std::uint16_t>(bytes.at(at) | (bytes.at(at + 1) << 8));
 }
 
+std::string other_count_line(const std::string& font_as_typed, const byte_vector& font) {
+    if (font.size() < sci_count_at + 2 || font[0] != 0x87) {
+        return "";
+    }
+    int count = get_le16(font, sci_count_at);
+    if (count < 1 || count > 256 || count == 128) {
+        return "";
+    }
+    return "glymmer: " + font_as_typed + " has " + std::to_string(count) +
+           " characters; --bdf, --extract and --list take fonts of 1 to 256\n";
+}
+
 byte_vector sci_font_builder::build() const {
     byte_vector bytes(sci_header_bytes, 0);
     bytes[0] = marker;

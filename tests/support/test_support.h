@@ -85,6 +85,11 @@ std::string past_end_warning(const std::string& font_as_typed, int past_end);
 // the warning for glyphs past the end, if any, then the headless notice.
 std::string headless_sheet_stderr(const std::string& font_as_typed, const byte_vector& sci);
 
+// The second line on standard error of a sheet run on a font whose count the
+// sheet refuses but other actions take (1 to 256, not 128); empty for any
+// other font.
+std::string other_count_line(const std::string& font_as_typed, const byte_vector& font);
+
 // One glyph of an SCI font as a test writes it.
 struct sci_glyph {
     int width = 0;

@@ -25,7 +25,9 @@ void window_close();
 // use_window_program, each beside the functions it names); none until it
 // chooses, and then display_auto goes on to the terminal or headless. Kept
 // as pointers so that a static program does not link the SDL window at all.
-extern bool (*window_open_call)(const std::uint8_t* frame);
+// only_window says the user named the window: the window program must then
+// not fall back to another screen either.
+extern bool (*window_open_call)(const std::uint8_t* frame, bool only_window);
 // The wait returns the key, or -1 when the window could not be shown after
 // all (the window program did not start); the terminal or headless screen
 // then takes over.
@@ -40,6 +42,6 @@ bool window_display_possible();
 // separately linked program that replaces this one by exec and shows it. It
 // is how a static program, which cannot load SDL, shows a window. Open is
 // false when there is no display to reach or no window program to run.
-bool window_program_open(const std::uint8_t* frame);
+bool window_program_open(const std::uint8_t* frame, bool only_window);
 int window_program_wait_for_key();
 void window_program_close();

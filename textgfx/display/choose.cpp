@@ -24,7 +24,8 @@ const std::uint8_t* open_frame = nullptr;
 bool open_backend_for(display_backend backend, const std::uint8_t* frame) {
     switch (backend) {
     case display_window:
-        return window_open_call != nullptr && window_open_call(frame);
+        return window_open_call != nullptr &&
+               window_open_call(frame, chosen_backend == display_window);
     case display_terminal:
         return terminal_open(frame);
     case display_headless:
@@ -64,7 +65,7 @@ void open_without_window(const std::uint8_t* frame) {
 
 } // namespace
 
-bool (*window_open_call)(const std::uint8_t*) = nullptr;
+bool (*window_open_call)(const std::uint8_t*, bool) = nullptr;
 int (*window_wait_for_key_call)() = nullptr;
 void (*window_close_call)() = nullptr;
 
@@ -76,7 +77,7 @@ display_backend current_display() {
     return open_backend;
 }
 
-void display_open(const std::uint8_t* frame) {
+bool display_open(const std::uint8_t* frame) {
     shown_nowhere = false;
     open_frame = frame;
     if (chosen_backend == display_auto) {
@@ -85,14 +86,14 @@ void display_open(const std::uint8_t* frame) {
         } else {
             open_without_window(frame);
         }
-        return;
+        return true;
     }
-    if (chosen_backend != display_headless && open_backend_for(chosen_backend, frame)) {
-        open_backend = chosen_backend;
-        return;
+    // A screen the user named is that screen or none.
+    if (!open_backend_for(chosen_backend, frame)) {
+        return false;
     }
-    open_backend_for(display_headless, frame);
-    open_backend = display_headless;
+    open_backend = chosen_backend;
+    return true;
 }
 
 int display_wait_for_key() {
@@ -104,6 +105,10 @@ int display_wait_for_key() {
         }
         // The window could not be shown after all.
         window_close_call();
+        if (chosen_backend == display_window) {
+            open_backend = display_headless;
+            return -1;
+        }
         open_without_window(open_frame);
         return display_wait_for_key();
     }

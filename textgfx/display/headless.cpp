@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "textgfx/display/backends.h"
-#include "textgfx/display/terminal_restore.h"
+#include "textgfx/display/terminal_session.h"
 
 namespace {
 

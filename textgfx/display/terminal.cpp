@@ -7,20 +7,15 @@
 // whose TERM is unset, empty or "dumb" is not drawn on at all: not one escape
 // sequence goes to it, and the run is headless.
 //
-// The terminal comes back exactly as it was on every way out; the raw mode,
-// the alternate screen, the way back on every signal and the removal of the
-// image on it are the business of terminal_restore.cpp. This file asks the
-// terminal what it shows, draws, redraws on a resize or after a stop, and
-// waits for the key.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
+// The session (the settings, the screens, the signals, every write) belongs to
+// terminal_session.cpp, and the answers and keys to terminal_answers.cpp. This
+// file chooses the picture, draws it, and waits: with no timer, but for the
+// rest of an answer or key cut off, so an untouched picture never wakes the
+// process.
 #include <sys/ioctl.h>
-#include <termios.h>
-#include <time.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,8 +28,8 @@
 #include "textgfx/display/kitty_picture.h"
 #include "textgfx/display/pixel_layout.h"
 #include "textgfx/display/sixel_picture.h"
-#include "textgfx/display/terminal_query.h"
-#include "textgfx/display/terminal_restore.h"
+#include "textgfx/display/terminal_answers.h"
+#include "textgfx/display/terminal_session.h"
 #include "textgfx/screen.h"
 
 namespace {
@@ -42,25 +37,18 @@ namespace {
 // White on black, as the sheet looks on a VGA screen, then the screen cleared
 // in that colour.
 constexpr char clear_sequence[] = "\x1b[0;97;40m\x1b[2J";
-// How long the close waits for the rest of a key that sends several bytes.
-constexpr int key_rest_wait_ms = 25;
-// All the terminal's answers to the query must come within this; a terminal
-// that answers nothing costs no more than this at the start.
-constexpr int answer_deadline_ms = 150;
-// Room for every answer to the query, with some stray bytes besides.
-constexpr std::size_t answer_buffer_bytes = 1024;
-// How long the key reader waits for the rest of what may be a late answer.
-constexpr int answer_rest_wait_ms = 25;
+// Ends a sequence or string a picture cut off in the middle, before the next
+// picture starts: CAN ends a control sequence, ST a string.
+constexpr char cut_sequence_end[] = "\x18\x1b\\";
 
 enum picture_kind { picture_braille, picture_kitty, picture_sixel };
 
 bool terminal_active = false;
-int key_fd = -1;           // raw mode and key reads
-bool key_fd_owned = false; // opened here, so closed here
+// Redirected standard input, whose byte or end is a key too; -1 when the
+// keys come from the terminal alone.
+int other_input = -1;
 
 const std::uint8_t* shown_frame = nullptr;
-int resize_pipe[2] = {-1, -1};
-struct sigaction saved_resize_action;
 
 picture_kind shown_kind = picture_braille;
 // The cell size the terminal reported when the window size ioctl gives no
@@ -69,99 +57,12 @@ int answered_cell_width = 0;
 int answered_cell_height = 0;
 int sixel_max_width = 0;
 int sixel_max_height = 0;
-// The query went unanswered within its deadline, so its answers may still come.
-bool answers_pending = false;
-// The start of an answer that the deadline cut off. The key reader joins it to
-// the bytes that come next, if they come soon enough to be its rest, so that
-// the rest is not taken for keys.
-std::string carried_answer;
-timespec carried_until;
-// A key pressed before the query went out: no answer, and it ends the wait.
-int key_typed_ahead = -1;
-
-void write_all(int fd, const char* bytes, std::size_t count) {
-    while (count > 0) {
-        ssize_t written = write(fd, bytes, count);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            // A terminal left non-blocking by another program gets time to
-            // take the rest; one that has gone away cannot be drawn on.
-            pollfd room{fd, POLLOUT, 0};
-            if ((errno == EAGAIN || errno == EWOULDBLOCK) && poll(&room, 1, 1000) > 0) {
-                continue;
-            }
-            return;
-        }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-    }
-}
-
-void note_resize(int) {
-    int saved_errno = errno;
-    char byte = 0;
-    ssize_t ignored = write(resize_pipe[1], &byte, 1);
-    (void)ignored; // a full pipe already holds a pending redraw
-    errno = saved_errno;
-}
-
-void install_handlers() {
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    sigemptyset(&action.sa_mask);
-    action.sa_handler = note_resize;
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGWINCH, &action, &saved_resize_action);
-}
-
-void remove_handlers() {
-    sigaction(SIGWINCH, &saved_resize_action, nullptr);
-}
-
-// Keys come from standard input when it is a terminal. When it is redirected
-// they come from the terminal that shows the picture, opened anew for reading,
-// while a byte or the end of standard input also ends the wait.
-bool open_key_terminal() {
-    if (isatty(STDIN_FILENO)) {
-        key_fd = STDIN_FILENO;
-        key_fd_owned = false;
-        return true;
-    }
-    const char* name = ttyname(STDOUT_FILENO);
-    if (name == nullptr) {
-        return false;
-    }
-    key_fd = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    key_fd_owned = key_fd >= 0;
-    return key_fd >= 0;
-}
-
-void close_key_terminal() {
-    if (key_fd_owned) {
-        close(key_fd);
-    }
-    key_fd = -1;
-    key_fd_owned = false;
-}
-
-bool open_resize_pipe() {
-    if (pipe2(resize_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        resize_pipe[0] = resize_pipe[1] = -1;
-        return false;
-    }
-    return true;
-}
-
-void close_resize_pipe() {
-    for (int& fd : resize_pipe) {
-        if (fd >= 0) {
-            close(fd);
-        }
-        fd = -1;
-    }
-}
+// The terminal answered the query, so it can be asked again after a resize.
+bool terminal_answers_queries = false;
+// The last picture was cut off in the middle of a sequence.
+bool picture_cut = false;
+// Events the round trip took on its way, for the wait.
+unsigned carried_events = 0;
 
 struct window_size {
     int columns;
@@ -233,11 +134,14 @@ void append_braille_screen(std::string& out, const window_size& size) {
                      picture_exact_rows);
 }
 
-// The whole screen in one write: the earlier image taken away, the screen
-// cleared, the picture, the hint.
-void draw_picture() {
+// The whole screen: the end of a picture cut off before, the earlier image
+// taken away, the screen cleared, the picture, the hint.
+std::string make_screen() {
     window_size size = query_size();
     std::string text;
+    if (picture_cut) {
+        text += cut_sequence_end;
+    }
     if (shown_kind == picture_kitty) {
         append_kitty_removal(text);
     }
@@ -256,78 +160,48 @@ void draw_picture() {
     if (layout.width > 0 && layout.hint_row >= 0) {
         append_size_hint(text, layout.hint_row, size, layout.needed_columns, layout.needed_rows);
     }
-    write_all(STDOUT_FILENO, text.data(), text.size());
+    return text;
 }
 
-int milliseconds_since(const timespec& start) {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int>((now.tv_sec - start.tv_sec) * 1000 +
-                            (now.tv_nsec - start.tv_nsec) / 1000000);
-}
-
-// Keeps the cut-off start of an answer for the key reader, for as long again
-// as the query's deadline.
-void carry_answer(const std::uint8_t* bytes, std::size_t count) {
-    carried_answer.assign(reinterpret_cast<const char*>(bytes), count);
-    clock_gettime(CLOCK_MONOTONIC, &carried_until);
-    carried_until.tv_nsec += answer_deadline_ms * 1000000L;
-    carried_until.tv_sec += carried_until.tv_nsec / 1000000000L;
-    carried_until.tv_nsec %= 1000000000L;
-}
-
-bool carried_answer_in_time() {
-    return !carried_answer.empty() && milliseconds_since(carried_until) <= 0;
-}
-
-// Sends the query and reads the answers until the device attributes reply or
-// the deadline. Raw mode is already on, so nothing of it is echoed; what
-// comes after the deadline the key reader drops.
-terminal_answers ask_terminal(bool with_pixel_size) {
-    // What the terminal holds before the query goes out was typed, not
-    // answered; its first byte is the key.
-    pollfd typed{key_fd, POLLIN, 0};
-    std::uint8_t ahead = 0;
-    if (poll(&typed, 1, 0) > 0 && (typed.revents & POLLIN) && read(key_fd, &ahead, 1) == 1) {
-        key_typed_ahead = ahead;
+// A byte of redirected input: the byte, 0 at its end (which counts as a key
+// too), -1 when nothing was there after all.
+int read_other_input() {
+    unsigned char byte = 0;
+    ssize_t got = read(other_input, &byte, 1);
+    if (got == 1) {
+        return byte;
     }
-    std::string query = make_terminal_query(with_pixel_size);
-    write_all(STDOUT_FILENO, query.data(), query.size());
-    std::uint8_t bytes[answer_buffer_bytes];
-    std::size_t count = 0;
-    timespec start;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    terminal_answers answers;
-    while (count < sizeof bytes) {
-        int left_ms = answer_deadline_ms - milliseconds_since(start);
-        if (left_ms <= 0) {
+    return got == 0 ? 0 : -1;
+}
+
+// Draws the screen. Returns a key typed on the terminal while it went out,
+// which ends the run with the rest unwritten; -1 when it went out whole, or a
+// stop cut it off (the terminal, once taken again, brings the whole screen
+// anew). Redirected input is left for the wait: a script that gives its
+// byte, or its end, at once still gets the whole picture first.
+int draw_picture() {
+    std::string text = make_screen();
+    std::size_t written = 0;
+    for (;;) {
+        terminal_write_result result =
+            write_to_terminal(text.data() + written, text.size() - written, true, -1);
+        written += result.written;
+        picture_cut = written > 0 && written < text.size();
+        switch (result.end) {
+        case terminal_write_done:
+        case terminal_write_handed_back:
+            return -1;
+        case terminal_write_failed:
+            // A terminal that hung up ends the wait like a key.
+            return 0;
+        case terminal_write_input:
             break;
         }
-        pollfd ready{key_fd, POLLIN, 0};
-        int polled = poll(&ready, 1, left_ms);
-        if (polled < 0 && errno == EINTR) {
-            continue;
-        }
-        if (polled <= 0) {
-            break;
-        }
-        ssize_t got = read(key_fd, bytes + count, sizeof bytes - count);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
-            continue;
-        }
-        if (got <= 0) {
-            break;
-        }
-        count += static_cast<std::size_t>(got);
-        answers = read_terminal_answers(bytes, count);
-        if (answers.attributes_seen) {
-            break;
+        int key = read_key_skipping_answers();
+        if (key != -1) {
+            return key < 0 ? 0 : key;
         }
     }
-    if (!answers.attributes_seen && answers.unfinished_bytes > 0) {
-        carry_answer(bytes + count - answers.unfinished_bytes, answers.unfinished_bytes);
-    }
-    return answers;
 }
 
 // GLYMMER_GRAPHICS names the picture for a terminal that answers wrongly;
@@ -350,6 +224,22 @@ bool read_forced_picture(picture_kind& kind) {
     return false;
 }
 
+// The sizes the answers give: the cell from its own answer or from the text
+// area's, and the largest sixel image.
+void take_sizes(const terminal_answers& answers, const window_size& size) {
+    if (answers.cell_pixel_width > 0) {
+        answered_cell_width = answers.cell_pixel_width;
+        answered_cell_height = answers.cell_pixel_height;
+    } else if (answers.area_pixel_width > 0 && answers.area_pixel_height > 0) {
+        answered_cell_width = answers.area_pixel_width / size.columns;
+        answered_cell_height = answers.area_pixel_height / size.rows;
+    }
+    if (answers.sixel_max_width > 0) {
+        sixel_max_width = answers.sixel_max_width;
+        sixel_max_height = answers.sixel_max_height;
+    }
+}
+
 // Kitty first, then sixel, then braille; pixels only where their size is
 // known.
 void choose_picture() {
@@ -358,9 +248,7 @@ void choose_picture() {
     shown_kind = picture_braille;
     answered_cell_width = answered_cell_height = 0;
     sixel_max_width = sixel_max_height = 0;
-    answers_pending = false;
-    carried_answer.clear();
-    key_typed_ahead = -1;
+    terminal_answers_queries = false;
     if (is_forced && forced == picture_braille) {
         return;
     }
@@ -371,16 +259,11 @@ void choose_picture() {
         shown_kind = forced;
         return;
     }
-    terminal_answers answers = ask_terminal(!ioctl_pixels);
-    answers_pending = !answers.attributes_seen;
-    answered_cell_width = answers.cell_pixel_width;
-    answered_cell_height = answers.cell_pixel_height;
-    if (answered_cell_width == 0 && answers.area_pixel_width > 0 && answers.area_pixel_height > 0) {
-        answered_cell_width = answers.area_pixel_width / size.columns;
-        answered_cell_height = answers.area_pixel_height / size.rows;
-    }
-    sixel_max_width = answers.sixel_max_width;
-    sixel_max_height = answers.sixel_max_height;
+    answer_round_trip trip = ask_terminal(!ioctl_pixels);
+    carried_events |= trip.events;
+    const terminal_answers& answers = trip.answers;
+    terminal_answers_queries = answers.attributes_seen;
+    take_sizes(answers, size);
     bool pixels_known = ioctl_pixels || (answered_cell_width > 0 && answered_cell_height > 0);
     if (!pixels_known) {
         return;
@@ -392,6 +275,23 @@ void choose_picture() {
     } else if (answers.attributes_seen && answers.sixel) {
         shown_kind = picture_sixel;
     }
+}
+
+// What the terminal can show may change with its window: xterm holds the
+// largest sixel image to the window, and without the window size ioctl's
+// pixels the cell size comes from the answers alone.
+void ask_again_after_resize() {
+    if (shown_kind == picture_braille || !terminal_answers_queries) {
+        return;
+    }
+    window_size size = query_size();
+    bool ioctl_pixels = size.pixel_width > 0 && size.pixel_height > 0;
+    if (shown_kind != picture_sixel && ioctl_pixels) {
+        return;
+    }
+    answer_round_trip trip = ask_terminal(!ioctl_pixels);
+    carried_events |= trip.events;
+    take_sizes(trip.answers, size);
 }
 
 // What takes the picture away on every way out. Braille is text on the
@@ -408,105 +308,6 @@ void set_removal_for_picture() {
     set_terminal_image_removal(removal.data(), removal.size());
 }
 
-void drain_resize_pipe() {
-    char bytes[64];
-    while (read(resize_pipe[0], bytes, sizeof bytes) > 0) {
-    }
-}
-
-// The next key from the terminal: the first byte that is no answer of the
-// terminal, -1 at its end or on an error that ends it, -2 when it held only
-// answers. An answer that comes after the query's deadline must not end the
-// wait as an Escape key, so what starts like one gets a moment to complete.
-int read_key_skipping_answers() {
-    std::uint8_t bytes[answer_buffer_bytes];
-    std::size_t carried = 0;
-    if (carried_answer_in_time()) {
-        carried = carried_answer.size();
-        std::memcpy(bytes, carried_answer.data(), carried);
-    }
-    carried_answer.clear();
-    ssize_t got = read(key_fd, bytes + carried, sizeof bytes - carried);
-    if (got <= 0) {
-        if (carried > 0) {
-            carried_answer.assign(reinterpret_cast<const char*>(bytes), carried);
-        }
-        return got < 0 && (errno == EINTR || errno == EAGAIN) ? -2 : -1;
-    }
-    std::size_t count = carried + static_cast<std::size_t>(got);
-    std::size_t at = 0;
-    if (carried > 0) {
-        answer_match match = match_terminal_answer(bytes, count);
-        if (match.shape == answer_partial) {
-            carried_answer.assign(reinterpret_cast<const char*>(bytes), count);
-            return -2;
-        }
-        if (match.shape == answer_complete &&
-            read_terminal_answers(bytes, match.length).attributes_seen) {
-            answers_pending = false;
-        }
-        // What does not complete the answer starts after it: the start was
-        // the terminal's, and what follows may be a key.
-        at = match.shape == answer_complete ? match.length : carried;
-    }
-    while (at < count) {
-        if (bytes[at] != 0x1b) {
-            return bytes[at];
-        }
-        answer_match match = match_terminal_answer(bytes + at, count - at);
-        if (match.shape == answer_complete) {
-            if (read_terminal_answers(bytes + at, match.length).attributes_seen) {
-                answers_pending = false;
-            }
-            at += match.length;
-            continue;
-        }
-        pollfd more{key_fd, POLLIN, 0};
-        if (match.shape == answer_partial && count < sizeof bytes &&
-            poll(&more, 1, answer_rest_wait_ms) > 0) {
-            ssize_t extra = read(key_fd, bytes + count, sizeof bytes - count);
-            if (extra > 0) {
-                count += static_cast<std::size_t>(extra);
-                continue;
-            }
-        }
-        return 0x1b;
-    }
-    return -2;
-}
-
-// One byte from fd: the byte, or -1 at its end or on an error that ends it.
-// Returns -2 when nothing was there after all.
-int read_one_byte(int fd) {
-    unsigned char byte = 0;
-    ssize_t got = read(fd, &byte, 1);
-    if (got == 1) {
-        return byte;
-    }
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
-        return -2;
-    }
-    return -1;
-}
-
-// Reads and drops whatever is already pending, waiting briefly for bytes of
-// the same key still on their way.
-void discard_key_rest() {
-    pollfd pending{key_fd, POLLIN, 0};
-    // Answers still on their way would land on the shell's line.
-    int wait_ms = answers_pending ? answer_deadline_ms : key_rest_wait_ms;
-    for (int reads = 0; reads < 256; ++reads) {
-        if (poll(&pending, 1, wait_ms) <= 0 || !(pending.revents & POLLIN)) {
-            break;
-        }
-        char bytes[64];
-        if (read(key_fd, bytes, sizeof bytes) <= 0) {
-            break;
-        }
-    }
-    tcflush(key_fd, TCIFLUSH);
-}
-
 // A terminal that calls itself dumb, or does not say what it is, gets no
 // escape sequence at all.
 bool terminal_takes_escapes() {
@@ -520,69 +321,72 @@ bool terminal_open(const std::uint8_t* frame) {
     if (terminal_active || !isatty(STDOUT_FILENO) || !terminal_takes_escapes()) {
         return false;
     }
-    if (!open_key_terminal()) {
-        return false;
-    }
-    if (!open_resize_pipe()) {
-        close_key_terminal();
-        return false;
-    }
     // Text printed before, still in stdio's buffer, belongs to the main screen.
     std::fflush(stdout);
-    if (!take_terminal(key_fd)) {
-        close_resize_pipe();
-        close_key_terminal();
+    if (!take_terminal_screen()) {
         return false;
     }
-    install_handlers();
-    set_redraw_fd(resize_pipe[1]);
     terminal_active = true;
     shown_frame = frame;
-    enter_alternate_screen();
-    write_all(STDOUT_FILENO, clear_sequence, sizeof clear_sequence - 1);
-    // Raw mode is on, so the answers are not echoed.
+    picture_cut = false;
+    carried_events = 0;
+    other_input = -1;
+    struct stat input;
+    struct stat output;
+    // Standard input that is not this terminal (a file, a pipe, another
+    // terminal) gives a key too, a byte or its end.
+    if (fstat(STDIN_FILENO, &input) == 0 && fstat(STDOUT_FILENO, &output) == 0 &&
+        !(S_ISCHR(input.st_mode) && input.st_rdev == output.st_rdev)) {
+        other_input = STDIN_FILENO;
+    }
+    // Asked on the main screen, before the alternate screen is entered: a
+    // terminal answers only once it has done all that came before the
+    // question, and xterm takes milliseconds to switch screens. Raw mode is
+    // on, so the answers are not echoed.
     choose_picture();
     set_removal_for_picture();
+    enter_alternate_screen();
     return true;
 }
 
 int terminal_wait_for_key() {
-    draw_picture();
-    if (key_typed_ahead >= 0) {
-        int key = key_typed_ahead;
-        key_typed_ahead = -1;
+    // A key typed while the answers were awaited ends the run at once.
+    int key = take_typed_key();
+    if (key >= 0) {
         return key;
     }
-    bool watch_stdin = key_fd != STDIN_FILENO;
+    bool draw = true;
     for (;;) {
-        pollfd watched[3] = {
-            {key_fd, POLLIN, 0},
-            {resize_pipe[0], POLLIN, 0},
-            {STDIN_FILENO, POLLIN, 0},
-        };
-        if (poll(watched, watch_stdin ? 3 : 2, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return 0;
+        unsigned events = carried_events | terminal_events();
+        carried_events = 0;
+        if (events & terminal_resized) {
+            ask_again_after_resize();
+            draw = true;
         }
-        if (watched[1].revents & POLLIN) {
-            drain_resize_pipe();
-            draw_picture();
+        draw = draw || (events & terminal_taken_again);
+        key = take_typed_key();
+        if (key >= 0) {
+            return key;
         }
-        if (watched[0].revents) {
-            int key = read_key_skipping_answers();
-            if (key != -2) {
-                // A terminal that hung up ends the wait like a key.
-                return key < 0 ? 0 : key;
+        if (draw && terminal_is_ours()) {
+            draw = false;
+            key = draw_picture();
+            if (key >= 0) {
+                return key;
             }
+            continue;
         }
-        if (watch_stdin && watched[2].revents) {
-            int key = read_one_byte(STDIN_FILENO);
-            if (key != -2) {
-                // The end of redirected input counts as a key too.
-                return key < 0 ? 0 : key;
-            }
+        terminal_wait ready = wait_on_terminal(true, true, other_input, cut_answer_wait_ms());
+        if (ready.timed_out) {
+            key = give_up_on_cut_answer();
+        } else if (ready.keys) {
+            key = read_key_skipping_answers();
+        } else if (ready.watched) {
+            key = read_other_input();
+        }
+        if (key != -1) {
+            // A terminal that hung up ends the wait like a key.
+            return key < 0 ? 0 : key;
         }
     }
 }
@@ -591,12 +395,11 @@ void terminal_close() {
     if (!terminal_active) {
         return;
     }
-    discard_key_rest();
+    if (terminal_is_ours()) {
+        discard_key_rest();
+    }
     release_terminal();
-    carried_answer.clear();
-    remove_handlers();
     terminal_active = false;
-    close_resize_pipe();
-    close_key_terminal();
+    other_input = -1;
     shown_frame = nullptr;
 }

@@ -448,7 +448,9 @@ void window_close() {
 }
 
 void use_sdl_window() {
-    window_open_call = window_open;
+    // Whether the window was named makes no difference here: choose.cpp does
+    // the falling back.
+    window_open_call = [](const std::uint8_t* frame, bool) { return window_open(frame); };
     window_wait_for_key_call = window_wait_for_key;
     window_close_call = window_close;
 }

@@ -26,11 +26,15 @@ constexpr const char window_program_name[] = "glymmer-window";
 // the folder of the program itself.
 constexpr const char installed_folder[] = "../libexec/glymmer/";
 
+// The argument that tells the window program to show a window or nothing.
+constexpr const char only_window_argument[] = "window";
+
 char window_program_path[PATH_MAX];
 const std::uint8_t* handed_frame = nullptr;
 // The running program as it was started (argv[0]), for a system without
 // /proc/self/exe; null when the program did not say.
 const char* started_as = nullptr;
+bool handed_only_window = false;
 
 bool is_set(const char* name) {
     const char* value = std::getenv(name);
@@ -133,8 +137,10 @@ void exec_window_program() {
         lseek(frame_file, 0, SEEK_SET) == 0) {
         char descriptor[16];
         std::snprintf(descriptor, sizeof descriptor, "%d", frame_file);
+        char only_window[sizeof only_window_argument];
+        std::memcpy(only_window, only_window_argument, sizeof only_window);
         char* arguments[] = {window_program_path, descriptor, const_cast<char*>(display_title()),
-                             nullptr};
+                             handed_only_window ? only_window : nullptr, nullptr};
         std::fflush(nullptr);
         execv(window_program_path, arguments);
     }
@@ -150,11 +156,12 @@ bool window_display_possible() {
     return is_set("SDL_VIDEODRIVER") || is_set("DISPLAY") || is_set("WAYLAND_DISPLAY");
 }
 
-bool window_program_open(const std::uint8_t* frame) {
+bool window_program_open(const std::uint8_t* frame, bool only_window) {
     if (!window_display_possible() || !find_window_program()) {
         return false;
     }
     handed_frame = frame;
+    handed_only_window = only_window;
     return true;
 }
 

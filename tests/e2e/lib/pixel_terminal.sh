@@ -201,7 +201,8 @@ remove_work() {
 }
 
 # run_pixel_cases GLYMMER SOURCE_DIR: the checks, the headless frame, and
-# three cases side by side: two window sizes, one of them resized.
+# the cases side by side: two window sizes, one of them resized, and the
+# emulator's extra_pixel_cases.
 run_pixel_cases() {
     glymmer=$(realpath "$1")
     local source_dir=$2 tools tool started=$SECONDS pids=() failed=0 i
@@ -227,7 +228,7 @@ run_pixel_cases() {
         pixel_fail "the headless run of $font_name gave no frame"
 
     unset WAYLAND_DISPLAY
-    local cases=("wide 100 40 120 30" "small 60 24")
+    local cases=("wide 100 40 120 30" "small 60 24" ${extra_pixel_cases[@]+"${extra_pixel_cases[@]}"})
     for i in "${!cases[@]}"; do
         # shellcheck disable=SC2086
         (pixel_case ${cases[$i]}) >"$work/case-$i.log" 2>&1 &

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "textgfx/display/terminal_restore.h"
+#include "textgfx/display/terminal_session.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ enum way_out { normal_close, ending_signal, stop_and_continue, exit_call };
     int terminal = open(slave_name.c_str(), O_RDWR); // the session's terminal
     dup2(terminal, STDIN_FILENO);
     dup2(terminal, STDOUT_FILENO);
-    if (!take_terminal(STDIN_FILENO)) {
+    if (!take_terminal_screen()) {
         _exit(3);
     }
     enter_alternate_screen();
@@ -43,8 +43,7 @@ enum way_out { normal_close, ending_signal, stop_and_continue, exit_call };
     if (kept != (registered.size() <= terminal_image_removal_limit)) {
         _exit(4);
     }
-    ssize_t ignored = write(STDOUT_FILENO, cut_picture, sizeof cut_picture - 1);
-    (void)ignored;
+    write_to_terminal(cut_picture, sizeof cut_picture - 1, false, -1);
     switch (way) {
     case normal_close:
         release_terminal();
@@ -107,7 +106,7 @@ std::size_t count_of(const std::string& text, const std::string& piece) {
     return count;
 }
 
-TEST(terminal_restore, a_registered_picture_removal_goes_out_on_every_way_out) {
+TEST(terminal_session, a_registered_picture_removal_goes_out_on_every_way_out) {
     struct way_case {
         const char* name;
         way_out way;
@@ -147,7 +146,7 @@ TEST(terminal_restore, a_registered_picture_removal_goes_out_on_every_way_out) {
     }
 }
 
-TEST(terminal_restore, a_removal_too_long_to_keep_whole_is_not_written_at_all) {
+TEST(terminal_session, a_removal_too_long_to_keep_whole_is_not_written_at_all) {
     const std::string too_long = "\x1b_Ga=d" + std::string(terminal_image_removal_limit, 'x');
     std::string seen;
     int status = run_to_end(ending_signal, too_long, seen);

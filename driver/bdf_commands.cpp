@@ -1,0 +1,155 @@
+// The BDF actions. Their messages go to standard error, as "glymmer: ...";
+// standard output keeps the banner alone. A run that fails writes nothing:
+// the output file is replaced in one step only once the whole font is made.
+#include "driver/bdf_commands.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bdf/bdf_read.h"
+#include "bdf/bdf_to_sci.h"
+#include "bdf/bdf_write.h"
+#include "convert/le16.h"
+#include "convert/sci_font.h"
+#include "convert/sci_font_write.h"
+#include "convert/wgt_font.h"
+#include "driver/game_font.h"
+#include "output/output_file.h"
+
+namespace {
+
+constexpr int exit_ok = 0;
+constexpr int exit_failed = 1;
+
+void report(const std::string& message) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "glymmer: %s\n", message.c_str());
+}
+
+// Reads the file whole, up to limit bytes and one more, so that a longer
+// file is known to be longer. Empty on success, else the failure.
+std::string read_whole_file(const char* path, std::size_t limit, std::vector<std::uint8_t>* bytes) {
+    int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return std::string("cannot open ") + path + ": " + std::strerror(errno);
+    }
+    std::uint8_t block[65536];
+    int error = 0;
+    while (bytes->size() <= limit) {
+        ssize_t step = read(descriptor, block, sizeof block);
+        if (step < 0 && errno == EINTR) {
+            continue;
+        }
+        if (step < 0) {
+            error = errno;
+        }
+        if (step <= 0) {
+            break;
+        }
+        bytes->insert(bytes->end(), block, block + step);
+    }
+    close(descriptor);
+    if (error != 0) {
+        return std::string("cannot read ") + path + ": " + std::strerror(error);
+    }
+    return {};
+}
+
+// Every file these actions write goes through here, never over the file it
+// was made from nor the sheet's converted font, under whatever name.
+int write_action_file(const std::vector<std::uint8_t>& bytes, const char* file_name,
+                      const output_kind& kind, const char* input_path) {
+    std::vector<guarded_file> guarded;
+    guard_path(input_path, "the input font", guarded);
+    guard_path(wgt_font_file_name, "the converted font temp.wfn", guarded);
+    std::string failure = write_output(file_image{bytes}, file_name, kind, guarded);
+    if (!failure.empty()) {
+        report(failure);
+        return exit_failed;
+    }
+    return exit_ok;
+}
+
+void report_notes(const char* bdf_path, const std::vector<std::string>& notes) {
+    for (const std::string& note : notes) {
+        report(std::string(bdf_path) + ": " + note);
+    }
+}
+
+} // namespace
+
+int export_bdf_font(const std::uint8_t* bytes, std::size_t length, const char* font_name,
+                    const char* bdf_file) {
+    sci_font font;
+    switch (read_sci_font(bytes, length, &font)) {
+    case sci_read_ok:
+        break;
+    case sci_read_bad_marker:
+        report(std::string(font_name) + ": not a valid SCI font");
+        return exit_failed;
+    case sci_read_bad_count:
+        // The count word lies at 4, as the reader found it.
+        report(std::string(font_name) +
+               (length >= 6 ? ": a font of " + std::to_string(read_le16(bytes + 4)) +
+                                  " characters; an SCI font has 1 to 256"
+                            : ": too short to hold its character count"));
+        return exit_failed;
+    }
+    if (font.past_end > 0) {
+        report(std::string("warning: ") + font_name + ": " + std::to_string(font.past_end) +
+               " of the " + std::to_string(font.char_count) + " glyphs " +
+               (font.past_end == 1 ? "reaches" : "reach") + " past the end of the file");
+    }
+    std::string text = write_bdf_font(font, font_name);
+    return write_action_file(std::vector<std::uint8_t>(text.begin(), text.end()), bdf_file,
+                             bdf_output, font_name);
+}
+
+int run_export_bdf(const char* font_path, const char* bdf_file) {
+    // A file, or a game's font where the path names no file.
+    font_lookup lookup = read_font_operand(font_path);
+    switch (lookup.status) {
+    case font_lookup_missing:
+        report(std::string("cannot open ") + font_path + ": " + std::strerror(ENOENT));
+        return exit_failed;
+    case font_lookup_failed:
+        report(lookup.problem);
+        return exit_failed;
+    case font_lookup_found:
+        break;
+    }
+    // No glyph reaches further into a file than sci_max_file_bytes.
+    if (lookup.bytes.size() > sci_max_file_bytes) {
+        lookup.bytes.resize(sci_max_file_bytes);
+    }
+    return export_bdf_font(lookup.bytes.data(), lookup.bytes.size(), font_path, bdf_file);
+}
+
+int run_import_bdf(const char* bdf_path, const char* sci_file) {
+    std::vector<std::uint8_t> bytes;
+    std::string failure = read_whole_file(bdf_path, bdf_max_file_bytes, &bytes);
+    if (!failure.empty()) {
+        report(failure);
+        return exit_failed;
+    }
+    bdf_font bdf;
+    bdf_read_error error{0, {}};
+    if (!read_bdf_font(reinterpret_cast<const char*>(bytes.data()), bytes.size(), &bdf, &error)) {
+        report(std::string(bdf_path) + ":" + std::to_string(error.line) + ": " + error.message);
+        return exit_failed;
+    }
+    sci_font sci;
+    bdf_to_sci_result converted = convert_bdf_to_sci(bdf, &sci);
+    if (!converted.ok) {
+        report(std::string(bdf_path) + ": cannot be an SCI font: " + converted.refusal);
+        return exit_failed;
+    }
+    report_notes(bdf_path, converted.notes);
+    return write_action_file(build_sci_font_file(sci), sci_file, any_file_output, bdf_path);
+}

@@ -1,0 +1,20 @@
+// The actions --bdf FILE FONT and --from-bdf BDF FILE: an SCI font of 1 to
+// 256 characters out as a BDF font, and a BDF font in as an SCI font file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Writes the SCI font in the bytes (as an extraction tool saves it: 0x87
+// 0x00, then the resource, taken from a file or from a game's archive) to
+// bdf_file as a BDF font. font_name names it in messages and makes the BDF's
+// family name. Returns the exit status.
+int export_bdf_font(const std::uint8_t* bytes, std::size_t length, const char* font_name,
+                    const char* bdf_file);
+
+// --bdf FILE FONT with FONT a file.
+int run_export_bdf(const char* font_path, const char* bdf_file);
+
+// --from-bdf BDF FILE: reads the BDF font and writes it to sci_file as an
+// SCI font. Returns the exit status.
+int run_import_bdf(const char* bdf_path, const char* sci_file);

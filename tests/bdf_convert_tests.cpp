@@ -1,0 +1,304 @@
+// BDF fonts made into SCI fonts, in the library: where the ink goes, what is
+// moved or left out and named, what is refused; and SCI fonts out as BDF and
+// back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bdf/bdf_read.h"
+#include "bdf/bdf_to_sci.h"
+#include "bdf/bdf_write.h"
+#include "convert/sci_font_write.h"
+#include "fuzz/bdf_checks.h"
+#include "support/bdf_support.h"
+
+namespace {
+
+struct made_font {
+    bdf_to_sci_result result;
+    sci_font sci;
+};
+
+made_font make(const std::string& text) {
+    bdf_font bdf;
+    bdf_read_error error{0, {}};
+    made_font made{{false, "", {}}, {}};
+    if (!read_bdf_font(text.data(), text.size(), &bdf, &error)) {
+        made.result.refusal = "read: line " + std::to_string(error.line) + ": " + error.message;
+        return made;
+    }
+    made.result = convert_bdf_to_sci(bdf, &made.sci);
+    return made;
+}
+
+// The cell of a code as rows of '#' and '.'.
+std::vector<std::string> picture(const sci_font& font, int code) {
+    const sci_font_glyph& glyph = font.glyphs[code];
+    std::vector<std::string> rows;
+    for (int row = 0; row < glyph.height; ++row) {
+        std::string line;
+        for (int column = 0; column < glyph.width; ++column) {
+            std::size_t at =
+                glyph.rows_at +
+                static_cast<std::size_t>(row * row_bytes_for_width(glyph.width) + column / 8);
+            line += (font.rows[at] >> (7 - column % 8) & 1) != 0 ? '#' : '.';
+        }
+        rows.push_back(line);
+    }
+    return rows;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+struct placement_case {
+    const char* name;
+    int ascent;
+    int descent;
+    std::vector<bdf_test_glyph> glyphs;
+    int code;                      // the glyph looked at
+    int char_count;                // of the SCI font
+    int line_height;               // of the SCI font
+    std::vector<std::string> cell; // its cell
+    std::string note;              // a part of the one note, or "" for none
+};
+
+TEST(bdf_to_sci, ink_goes_where_the_bdf_puts_it_or_is_moved_and_named) {
+    const placement_case cases[] = {
+        {"whole cell, as --bdf writes it",
+         3,
+         0,
+         {{65, 3, 3, 3, 0, 0, {"A0", "40", "E0"}}},
+         65,
+         66,
+         3,
+         {"#.#", ".#.", "###"},
+         ""},
+        {"trimmed to its ink: the blank rows and columns come back from DWIDTH and the line",
+         4,
+         1,
+         {{65, 4, 2, 2, 1, 1, {"C0", "40"}}},
+         65,
+         66,
+         5,
+         {"....", ".##.", "..#."},
+         ""},
+        {"a space: no bitmap, the cell from the line's top to the origin",
+         3,
+         1,
+         {{32, 2, 0, 0, 0, 0, {}}},
+         32,
+         33,
+         4,
+         {"..", "..", ".."},
+         ""},
+        {"ink left of the origin: moved right, the cell widened",
+         2,
+         0,
+         {{74, 3, 2, 1, -1, 0, {"C0"}}},
+         74,
+         75,
+         2,
+         {"....", "##.."},
+         "1 glyph moved right, each cell widened by as much, to hold ink left of the origin: "
+         "codes 74"},
+        {"ink right of the advance: the cell widened",
+         1,
+         0,
+         {{102, 2, 3, 1, 0, 0, {"A0"}}},
+         102,
+         103,
+         1,
+         {"#.#"},
+         "1 glyph widened to hold ink right of the advance: codes 102"},
+        {"ink above the line's top: the line raised for every glyph alike",
+         2,
+         0,
+         {{65, 1, 1, 1, 0, 0, {"80"}}, {197, 1, 1, 1, 0, 2, {"80"}}},
+         65,
+         198,
+         3,
+         {".", ".", "#"},
+         "the line's top raised by 1 pixel above FONT_ASCENT, for the ink of 1 glyph above it "
+         "(codes 197); the line is 3 pixels high"},
+        {"codes over 255 left out, named",
+         1,
+         0,
+         {{65, 1, 1, 1, 0, 0, {"80"}},
+          {300, 1, 1, 1, 0, 0, {"80"}},
+          {301, 1, 1, 1, 0, 0, {"80"}},
+          {8364, 1, 1, 1, 0, 0, {"80"}}},
+         65,
+         66,
+         1,
+         {"#"},
+         "3 glyphs of codes over 255 left out: 300-301, 8364"},
+        {"unencoded glyphs left out, counted",
+         1,
+         0,
+         {{65, 1, 1, 1, 0, 0, {"80"}}, {-1, 1, 1, 1, 0, 0, {"80"}}},
+         65,
+         66,
+         1,
+         {"#"},
+         "1 glyph with no code (ENCODING -1) left out"},
+        {"codes missing below the highest are empty",
+         1,
+         0,
+         {{3, 1, 1, 1, 0, 0, {"80"}}},
+         1,
+         4,
+         1,
+         {},
+         ""},
+    };
+    for (const placement_case& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::string text = bdf_text_of(test.ascent, test.descent, test.glyphs);
+        made_font made = make(text);
+        ASSERT_TRUE(made.result.ok) << made.result.refusal;
+        EXPECT_EQ(made.sci.char_count, test.char_count);
+        EXPECT_EQ(made.sci.line_height, test.line_height);
+        EXPECT_EQ(joined(picture(made.sci, test.code)), joined(test.cell));
+        if (test.note.empty()) {
+            EXPECT_TRUE(made.result.notes.empty()) << made.result.notes[0];
+        } else {
+            ASSERT_EQ(made.result.notes.size(), 1u);
+            EXPECT_NE(made.result.notes[0].find(test.note), std::string::npos)
+                << made.result.notes[0];
+        }
+        // And the fuzz target's own check holds for every case.
+        EXPECT_EQ(check_bdf_input(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                  "");
+    }
+}
+
+TEST(bdf_to_sci, what_sci_cannot_hold_is_refused_with_a_reason) {
+    std::vector<bdf_test_glyph> nine_large;
+    for (int code = 0; code < 9; ++code) {
+        nine_large.push_back({code, 255, 0, 0, 0, 0, {}}); // 255 x 255 blank cells, 8 KB each
+    }
+    struct refusal_case {
+        const char* name;
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {"a cell 256 wide", bdf_text_of(1, 0, {{65, 256, 1, 1, 0, 0, {"80"}}}),
+         "cells over the 255 by 255 pixels an SCI glyph can have, in codes 65"},
+        {"a cell 256 high", bdf_text_of(256, 0, {{65, 1, 1, 1, 0, 0, {"80"}}}),
+         "cells over the 255 by 255"},
+        {"a negative advance", bdf_text_of(1, 0, {{66, -1, 1, 1, 0, 0, {"80"}}}),
+         "a negative advance (DWIDTH), which SCI cannot hold, in codes 66"},
+        {"no code below 256", bdf_text_of(1, 0, {{256, 1, 1, 1, 0, 0, {"80"}}}),
+         "no glyph has a code from 0 to 255"},
+        {"a line of negative height", bdf_text_of(1, -3, {{65, 1, 1, 1, 0, 0, {"80"}}}),
+         "a line -2 pixels high"},
+        {"a font over 64 KB", bdf_text_of(255, 0, nine_large), "bytes; an SCI resource holds"},
+    };
+    for (const refusal_case& test : cases) {
+        SCOPED_TRACE(test.name);
+        made_font made = make(test.text);
+        EXPECT_FALSE(made.result.ok);
+        EXPECT_NE(made.result.refusal.find(test.reason), std::string::npos) << made.result.refusal;
+    }
+}
+
+TEST(bdf_to_sci, a_long_list_of_codes_is_cut_with_the_count_of_the_rest) {
+    std::vector<int> codes;
+    for (int run = 0; run < 20; ++run) {
+        codes.push_back(1000 + run * 10);
+        codes.push_back(1001 + run * 10);
+    }
+    std::string text = describe_codes(codes);
+    EXPECT_EQ(text.rfind("1000-1001, 1010-1011", 0), 0u) << text;
+    EXPECT_NE(text.find("1150-1151, and 8 codes more"), std::string::npos) << text;
+}
+
+// An SCI font of every kind of cell goes out as BDF and comes back byte for
+// byte: empty cells of either side 0, cells taller than the line, a 256th
+// code, a width that leaves unused bits.
+TEST(sci_to_bdf_and_back, every_kind_of_cell_comes_back_byte_for_byte) {
+    std::vector<sci_glyph> glyphs(256);
+    glyphs[0] = {0, 0, {}};
+    glyphs[1] = {5, 0, {}};
+    glyphs[2] = {0, 4, {}};
+    glyphs[3] = {9, 3, {0xFF, 0x80, 0x01, 0x00, 0xAA, 0x80}};
+    glyphs[4] = {3, 12, byte_vector(12, 0xA0)};
+    for (int code = 5; code < 256; ++code) {
+        glyphs[code] = {
+            1 + code % 16, 2,
+            byte_vector(2 * ((code % 16) / 8 + 1), static_cast<std::uint8_t>(code & 0x80))};
+    }
+    byte_vector file = sci_file_of(7, glyphs);
+    sci_font font;
+    ASSERT_EQ(read_sci_font(file.data(), file.size(), &font), sci_read_ok);
+    std::string text = write_bdf_font(font, "dir/font.605");
+    EXPECT_NE(text.find("FONT -GLYMMER-font.605-Medium-R-Normal--7-70-72-72-P-"),
+              std::string::npos);
+    EXPECT_NE(text.find("STARTCHAR char4\nENCODING 4\nSWIDTH 429 0\nDWIDTH 3 0\nBBX 3 12 0 -5\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("BBX 0 0 0 3\nBITMAP\nENDCHAR"), std::string::npos) << "code 2";
+    EXPECT_NE(text.find("BBX 9 3 0 4\nBITMAP\nFF80\n0100\nAA80\n"), std::string::npos);
+    made_font made = make(text);
+    ASSERT_TRUE(made.result.ok) << made.result.refusal;
+    EXPECT_TRUE(made.result.notes.empty());
+    EXPECT_EQ(build_sci_font_file(made.sci), file);
+}
+
+TEST(sci_font_value, reads_fonts_of_1_to_256_characters_and_refuses_others) {
+    sci_glyph glyph{9, 2, {0x12, 0x80, 0x34, 0x00}};
+    struct count_case {
+        int count;
+        sci_read_status status;
+    } cases[] = {{1, sci_read_ok},   {128, sci_read_ok},      {226, sci_read_ok},
+                 {256, sci_read_ok}, {0, sci_read_bad_count}, {257, sci_read_bad_count}};
+    for (const count_case& test : cases) {
+        SCOPED_TRACE(test.count);
+        byte_vector file = sci_file_of(11, std::vector<sci_glyph>(test.count, glyph));
+        sci_font font;
+        ASSERT_EQ(read_sci_font(file.data(), file.size(), &font), test.status);
+        if (test.status == sci_read_ok) {
+            EXPECT_EQ(font.char_count, test.count);
+            EXPECT_EQ(font.line_height, 11);
+            EXPECT_EQ(font.past_end, 0);
+            const sci_font_glyph& last = font.glyphs[test.count - 1];
+            EXPECT_EQ(last.width, 9);
+            EXPECT_EQ(last.height, 2);
+            EXPECT_EQ(byte_vector(font.rows.begin() + static_cast<long>(last.rows_at),
+                                  font.rows.begin() + static_cast<long>(last.rows_at) + 4),
+                      glyph.rows);
+        }
+    }
+    byte_vector not_a_font = sci_file_of(11, {glyph});
+    not_a_font[0] = 0x86;
+    sci_font font;
+    EXPECT_EQ(read_sci_font(not_a_font.data(), not_a_font.size(), &font), sci_read_bad_marker);
+}
+
+// A font cut short reads as the sheet's reader reads it: the glyphs whose
+// bytes are gone counted, their missing bytes 0.
+TEST(sci_font_value, counts_glyphs_past_the_end_as_the_sheet_does) {
+    byte_vector file = sci_file_of(8, std::vector<sci_glyph>(128, sci_glyph{8, 2, {0xFF, 0xFF}}));
+    file.resize(file.size() - 5); // code 127 loses all four bytes, code 126 its last row
+    sci_font font;
+    ASSERT_EQ(read_sci_font(file.data(), file.size(), &font), sci_read_ok);
+    EXPECT_EQ(font.past_end, 2);
+    ASSERT_EQ(check_sci_bytes(file.data(), file.size()), sci_font_ok);
+    EXPECT_EQ(count_glyphs_past_end(), 2);
+    EXPECT_EQ(font.glyphs[127].width, 0);
+    EXPECT_EQ(font.glyphs[127].height, 0);
+    const sci_font_glyph& cut = font.glyphs[126];
+    ASSERT_EQ(cut.height, 2);
+    EXPECT_EQ(byte_vector(font.rows.begin() + static_cast<long>(cut.rows_at),
+                          font.rows.begin() + static_cast<long>(cut.rows_at) + 2),
+              (byte_vector{0xFF, 0x00}));
+    close_sci_font();
+}
+
+} // namespace
