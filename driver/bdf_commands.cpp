@@ -20,17 +20,13 @@
 #include "convert/sci_font_write.h"
 #include "convert/wgt_font.h"
 #include "driver/game_font.h"
+#include "driver/report.h"
 #include "output/output_file.h"
 
 namespace {
 
 constexpr int exit_ok = 0;
 constexpr int exit_failed = 1;
-
-void report(const std::string& message) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "glymmer: %s\n", message.c_str());
-}
 
 // Reads the file whole, up to limit bytes and one more, so that a longer
 // file is known to be longer. Empty on success, else the failure.
@@ -70,7 +66,7 @@ int write_action_file(const std::vector<std::uint8_t>& bytes, const char* file_n
     guard_path(wgt_font_file_name, "the converted font temp.wfn", guarded);
     std::string failure = write_output(file_image{bytes}, file_name, kind, guarded);
     if (!failure.empty()) {
-        report(failure);
+        report_error(failure);
         return exit_failed;
     }
     return exit_ok;
@@ -78,7 +74,7 @@ int write_action_file(const std::vector<std::uint8_t>& bytes, const char* file_n
 
 void report_notes(const char* bdf_path, const std::vector<std::string>& notes) {
     for (const std::string& note : notes) {
-        report(std::string(bdf_path) + ": " + note);
+        report_error(std::string(bdf_path) + ": " + note);
     }
 }
 
@@ -91,20 +87,20 @@ int export_bdf_font(const std::uint8_t* bytes, std::size_t length, const char* f
     case sci_read_ok:
         break;
     case sci_read_bad_marker:
-        report(std::string(font_name) + ": not a valid SCI font");
+        report_error(std::string(font_name) + ": not a valid SCI font");
         return exit_failed;
     case sci_read_bad_count:
         // The count word lies at 4, as the reader found it.
-        report(std::string(font_name) +
-               (length >= 6 ? ": a font of " + std::to_string(read_le16(bytes + 4)) +
-                                  " characters; an SCI font has 1 to 256"
-                            : ": too short to hold its character count"));
+        report_error(std::string(font_name) +
+                     (length >= 6 ? ": a font of " + std::to_string(read_le16(bytes + 4)) +
+                                        " characters; an SCI font has 1 to 256"
+                                  : ": too short to hold its character count"));
         return exit_failed;
     }
     if (font.past_end > 0) {
-        report(std::string("warning: ") + font_name + ": " + std::to_string(font.past_end) +
-               " of the " + std::to_string(font.char_count) + " glyphs " +
-               (font.past_end == 1 ? "reaches" : "reach") + " past the end of the file");
+        report_error(std::string("warning: ") + font_name + ": " + std::to_string(font.past_end) +
+                     " of the " + std::to_string(font.char_count) + " glyphs " +
+                     (font.past_end == 1 ? "reaches" : "reach") + " past the end of the file");
     }
     std::string text = write_bdf_font(font, font_name);
     return write_action_file(std::vector<std::uint8_t>(text.begin(), text.end()), bdf_file,
@@ -116,10 +112,10 @@ int run_export_bdf(const char* font_path, const char* bdf_file) {
     font_lookup lookup = read_font_operand(font_path);
     switch (lookup.status) {
     case font_lookup_missing:
-        report(std::string("cannot open ") + font_path + ": " + std::strerror(ENOENT));
+        report_error(std::string("cannot open ") + font_path + ": " + std::strerror(ENOENT));
         return exit_failed;
     case font_lookup_failed:
-        report(lookup.problem);
+        report_error(lookup.problem);
         return exit_failed;
     case font_lookup_found:
         break;
@@ -135,19 +131,20 @@ int run_import_bdf(const char* bdf_path, const char* sci_file) {
     std::vector<std::uint8_t> bytes;
     std::string failure = read_whole_file(bdf_path, bdf_max_file_bytes, &bytes);
     if (!failure.empty()) {
-        report(failure);
+        report_error(failure);
         return exit_failed;
     }
     bdf_font bdf;
     bdf_read_error error{0, {}};
     if (!read_bdf_font(reinterpret_cast<const char*>(bytes.data()), bytes.size(), &bdf, &error)) {
-        report(std::string(bdf_path) + ":" + std::to_string(error.line) + ": " + error.message);
+        report_error(std::string(bdf_path) + ":" + std::to_string(error.line) + ": " +
+                     error.message);
         return exit_failed;
     }
     sci_font sci;
     bdf_to_sci_result converted = convert_bdf_to_sci(bdf, &sci);
     if (!converted.ok) {
-        report(std::string(bdf_path) + ": cannot be an SCI font: " + converted.refusal);
+        report_error(std::string(bdf_path) + ": cannot be an SCI font: " + converted.refusal);
         return exit_failed;
     }
     report_notes(bdf_path, converted.notes);

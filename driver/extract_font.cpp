@@ -10,6 +10,7 @@
 
 #include "convert/wgt_font.h"
 #include "driver/game_font.h"
+#include "driver/report.h"
 #include "output/output_file.h"
 
 namespace {
@@ -17,12 +18,6 @@ namespace {
 constexpr int exit_ok = 0;
 constexpr int exit_failed = 1;
 constexpr std::uint8_t sci_marker = 0x87;
-
-int report(const std::string& problem) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "glymmer: %s\n", problem.c_str());
-    return exit_failed;
-}
 
 } // namespace
 
@@ -34,7 +29,7 @@ int extract_font(const char* file, const char* font) {
         std::printf("input file '%s' not found\n", font);
         return exit_failed;
     case font_lookup_failed:
-        return report(lookup.problem);
+        return report_error(lookup.problem);
     case font_lookup_found:
         break;
     }
@@ -48,5 +43,5 @@ int extract_font(const char* file, const char* font) {
     guard_path(font, "the input font", guarded);
     guard_path(wgt_font_file_name, "the converted font temp.wfn", guarded);
     std::string failure = write_output({lookup.bytes}, file, any_file_output, guarded);
-    return failure.empty() ? exit_ok : report(failure);
+    return failure.empty() ? exit_ok : report_error(failure);
 }

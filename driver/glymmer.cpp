@@ -19,6 +19,7 @@
 #include "driver/list_fonts.h"
 #include "driver/options.h"
 #include "driver/process_edges.h"
+#include "driver/report.h"
 #include "output/output_file.h"
 #include "sheet/font_sheet.h"
 #include "textgfx/display.h"
@@ -105,9 +106,7 @@ int run_command(const command_line& command) {
 
 // A failure of the run's own work, where scripts look for errors.
 int report_failure(const std::string& message) {
-    std::fflush(messages);
-    std::fprintf(stderr, "glymmer: %s\n", message.c_str());
-    return exit_failed;
+    return report_error(message);
 }
 
 // A font whose glyphs point past its end still converts, the missing bytes

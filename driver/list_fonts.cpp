@@ -17,17 +17,11 @@
 #include "archive/font_names.h"
 #include "archive/game.h"
 #include "convert/sci_font.h"
+#include "driver/report.h"
 
 namespace {
 
 constexpr int exit_ok = 0;
-constexpr int exit_failed = 1;
-
-int report(const std::string& problem) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "glymmer: %s\n", problem.c_str());
-    return exit_failed;
-}
 
 } // namespace
 
@@ -35,7 +29,7 @@ int list_fonts(const char* folder) {
     std::vector<listed_font> fonts;
     std::string problem = list_game_fonts(folder, &fonts);
     if (!problem.empty()) {
-        return report(problem);
+        return report_error(problem);
     }
     // Every line is made before any is printed, so that a font that is no
     // font leaves one message and no half listing.
@@ -43,8 +37,8 @@ int list_fonts(const char* folder) {
     for (const listed_font& font : fonts) {
         sci_font_header header;
         if (!read_sci_font_header(font.head.data(), font.head.size(), &header)) {
-            return report(std::string(folder) + ": " + font_file_name(font.number) + " (" +
-                          font.source + ") is not an SCI font");
+            return report_error(std::string(folder) + ": " + font_file_name(font.number) + " (" +
+                                font.source + ") is not an SCI font");
         }
         char fields[64];
         std::snprintf(fields, sizeof fields, " %d %d %zu ", header.char_count, header.line_height,

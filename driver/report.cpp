@@ -1,0 +1,9 @@
+#include "driver/report.h"
+
+#include <cstdio>
+
+int report_error(const std::string& problem) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "glymmer: %s\n", problem.c_str());
+    return exit_action_failed;
+}
