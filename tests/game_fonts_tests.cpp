@@ -398,12 +398,18 @@ std::vector<listed_line> parse_listing(const std::string& out) {
 
 // Every font of every game lists, and extracts to a file whose own header
 // and size say what the listing said; the kq4 fonts are those an extraction
-// tool saved.
-TEST(game_fonts, every_font_of_every_game_lists_and_extracts) {
+// tool saved. Each also goes out as BDF straight from the game and comes back
+// byte for byte, fonts of 128, 226 and 256 characters alike.
+TEST(game_fonts, every_font_of_every_game_lists_extracts_and_round_trips_through_bdf) {
     std::vector<fs::path> games = game_folders();
     if (games.empty()) {
         GTEST_SKIP() << "no games beside the project";
     }
+    struct font_runs {
+        program_result extract;
+        program_result bdf;
+        program_result back;
+    };
     temp_dir out;
     std::size_t fonts_seen = 0;
     for (const fs::path& game : games) {
@@ -414,20 +420,26 @@ TEST(game_fonts, every_font_of_every_game_lists_and_extracts) {
         ASSERT_EQ(lines_of(list.out).at(0) + "\n", list_header);
         std::vector<listed_line> fonts = parse_listing(list.out);
         EXPECT_GE(fonts.size(), 4u);
-        std::vector<std::future<program_result>> runs;
+        std::vector<std::future<font_runs>> runs;
         for (const listed_line& font : fonts) {
             std::string file = game_name + "_" + font.name;
-            runs.push_back(std::async(std::launch::async, [&, file] {
-                return run_glymmer_binary(out.path(),
-                                          {"--extract", file, (game / font.name).string()});
+            std::string font_path = (game / font.name).string();
+            runs.push_back(std::async(std::launch::async, [&, file, font_path] {
+                font_runs done;
+                done.extract = run_glymmer_binary(out.path(), {"--extract", file, font_path});
+                done.bdf = run_glymmer_binary(out.path(), {"--bdf", file + ".bdf", font_path});
+                done.back =
+                    run_glymmer_binary(out.path(), {"--from-bdf", file + ".bdf", file + ".back"});
+                return done;
             }));
         }
         for (std::size_t i = 0; i < fonts.size(); ++i) {
             const listed_line& font = fonts[i];
             SCOPED_TRACE(font.name);
-            program_result extract = runs[i].get();
-            ASSERT_EQ(extract.status, 0) << extract.err;
-            byte_vector bytes = read_file(out / (game_name + "_" + font.name));
+            font_runs done = runs[i].get();
+            ASSERT_EQ(done.extract.status, 0) << done.extract.err;
+            std::string file = game_name + "_" + font.name;
+            byte_vector bytes = read_file(out / file);
             sci_font_header header{};
             ASSERT_TRUE(read_sci_font_header(bytes.data(), bytes.size(), &header));
             EXPECT_EQ(header.char_count, font.chars);
@@ -437,6 +449,10 @@ TEST(game_fonts, every_font_of_every_game_lists_and_extracts) {
             if (game_name == "kq4-tbor") {
                 EXPECT_TRUE(bytes == read_file(saved));
             }
+            EXPECT_EQ(done.bdf.status, 0) << done.bdf.err;
+            EXPECT_EQ(done.back.status, 0) << done.back.err;
+            EXPECT_TRUE(read_file(out / (file + ".back")) == bytes)
+                << "the font did not come back from BDF byte for byte";
             ++fonts_seen;
         }
     }
