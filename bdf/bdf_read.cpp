@@ -64,21 +64,29 @@ bool fail(reader_state& state, std::string message) {
     return false;
 }
 
+// The next line as it stands, into line; false with the failure set when the
+// text has none (at_end says what was due) or it is too long or holds a NUL.
+bool take_line(reader_state& state, std::string_view* line, const std::string& at_end) {
+    switch (next_bdf_line(state.lines, line)) {
+    case bdf_line_end:
+        ++state.lines.number;
+        return fail(state, at_end);
+    case bdf_line_too_long:
+        return fail(state, "a line longer than " + std::to_string(bdf_max_line_bytes) + " bytes");
+    case bdf_line_nul:
+        return fail(state, "a NUL byte in a line of text");
+    case bdf_line_ok:
+        break;
+    }
+    return true;
+}
+
 // The next line that is not a COMMENT, or blank; its words in state.words.
 // At the end of the text, false with the message that names what was due.
 bool next_line(reader_state& state, const char* due, bool keep_comments = false) {
     for (;;) {
-        switch (next_bdf_line(state.lines, &state.line)) {
-        case bdf_line_end:
-            ++state.lines.number;
-            return fail(state, std::string("the file ends where ") + due + " is due");
-        case bdf_line_too_long:
-            return fail(state,
-                        "a line longer than " + std::to_string(bdf_max_line_bytes) + " bytes");
-        case bdf_line_nul:
-            return fail(state, "a NUL byte in a line of text");
-        case bdf_line_ok:
-            break;
+        if (!take_line(state, &state.line, std::string("the file ends where ") + due + " is due")) {
+            return false;
         }
         state.word_count = split_bdf_words(state.line, state.words, max_words);
         if (state.word_count == 0) {
@@ -319,17 +327,8 @@ bool read_hex_row(reader_state& state, bdf_font& font, int width) {
 bool read_bitmap(reader_state& state, bdf_font& font, const bdf_glyph& glyph) {
     for (int row = 0; row < glyph.height; ++row) {
         std::string_view line;
-        switch (next_bdf_line(state.lines, &line)) {
-        case bdf_line_end:
-            ++state.lines.number;
-            return fail(state, "the file ends inside a BITMAP");
-        case bdf_line_too_long:
-            return fail(state,
-                        "a line longer than " + std::to_string(bdf_max_line_bytes) + " bytes");
-        case bdf_line_nul:
-            return fail(state, "a NUL byte in a line of text");
-        case bdf_line_ok:
-            break;
+        if (!take_line(state, &line, "the file ends inside a BITMAP")) {
+            return false;
         }
         state.line = line;
         if (!read_hex_row(state, font, glyph.width)) {

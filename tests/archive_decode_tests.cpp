@@ -3,17 +3,13 @@
 // and every packed resource of the real games beside the project.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
-#include "archive/game_folder.h"
 #include "archive/huffman.h"
 #include "archive/lzw.h"
 #include "archive/resource_map.h"
 #include "archive/volume.h"
 #include "fuzz/archive_checks.h"
+#include "support/real_games.h"
 #include "support/test_support.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -149,56 +145,28 @@ TEST(archive_decode, damaged_streams_are_reported) {
     }
 }
 
-fs::path games_dir() {
-    return source_dir() / ".." / "shared" / "games";
-}
-
 // Every packed resource of every type in every game, through the decoder of
 // its method: exactly its stated length, and the stream read to its last
 // byte.
 TEST(archive_decode, every_packed_resource_of_the_real_games_decodes_exactly) {
-    std::error_code error;
-    if (!fs::is_directory(games_dir(), error)) {
-        GTEST_SKIP() << "no games beside the project";
-    }
     std::map<std::string, int> decoded_by_method;
-    for (const auto& game : fs::directory_iterator(games_dir(), error)) {
-        game_folder folder;
-        if (!game.is_directory() || !open_game_folder(game.path().string(), &folder)) {
-            continue;
+    bool found = visit_real_packed_resources([&](const packed_resource& packed) {
+        int method = packed.resource.header.method;
+        map_layout layout = packed.resource.layout;
+        if (layout == map_sci11 && method >= 18) {
+            return; // DCL, which has tests of its own
         }
-        std::string map_name = find_game_file(folder, "resource.map");
-        if (map_name.empty()) {
-            continue;
-        }
-        byte_vector map_bytes = read_file(game.path() / map_name);
-        resource_map map;
-        ASSERT_EQ(read_resource_map(map_bytes.data(), map_bytes.size(), &map), "");
-        volume_set volumes;
-        for (const map_entry& entry : map.entries) {
-            located_resource resource;
-            ASSERT_EQ(locate_resource(folder, map.layout, entry, &volumes, &resource), "");
-            int method = resource.header.method;
-            if (method == 0 || (map.layout == map_sci11 && method >= 18)) {
-                continue; // stored, or DCL, which has tests of its own
-            }
-            SCOPED_TRACE(game.path().filename().string() + ": " + resource_type_name(entry.type) +
-                         "." + std::to_string(entry.number));
-            std::ifstream volume(resource.volume_path, std::ios::binary);
-            byte_vector packed(resource.header.packed_size);
-            volume.seekg(static_cast<std::streamoff>(resource.stream_at));
-            volume.read(reinterpret_cast<char*>(packed.data()),
-                        static_cast<std::streamsize>(packed.size()));
-            ASSERT_TRUE(volume);
-            decoder decode = method == 1 ? decode_lzw : decode_huffman;
-            ASSERT_TRUE(method == 1 || (method == 2 && map.layout == map_sci0));
-            decoded got = run_decoder(decode, packed, resource.header.unpacked_size);
-            EXPECT_EQ(got.result.status, decode_ok);
-            EXPECT_EQ(got.result.made, resource.header.unpacked_size);
-            EXPECT_EQ(got.result.consumed, packed.size());
-            ++decoded_by_method[method == 1 ? "LZW" : "Huffman"];
-        }
-        close_volumes(&volumes);
+        SCOPED_TRACE(packed.name);
+        ASSERT_TRUE(method == 1 || (method == 2 && layout == map_sci0));
+        decoder decode = method == 1 ? decode_lzw : decode_huffman;
+        decoded got = run_decoder(decode, packed.packed, packed.resource.header.unpacked_size);
+        EXPECT_EQ(got.result.status, decode_ok);
+        EXPECT_EQ(got.result.made, packed.resource.header.unpacked_size);
+        EXPECT_EQ(got.result.consumed, packed.packed.size());
+        ++decoded_by_method[method == 1 ? "LZW" : "Huffman"];
+    });
+    if (!found) {
+        GTEST_SKIP() << "no games beside the project";
     }
     // The test games hold hundreds of LZW resources and dozens of Huffman
     // pictures; far fewer means the walk missed them.

@@ -4,18 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 
 #include "archive/compression.h"
 #include "archive/dcl.h"
-#include "archive/game_folder.h"
-#include "archive/resource_map.h"
 #include "archive/volume.h"
 #include "fuzz/dcl_checks.h"
 #include "support/dcl_encoder.h"
+#include "support/real_games.h"
 #include "support/test_support.h"
 
 namespace {
@@ -379,55 +376,27 @@ TEST(decode_dcl, never_makes_more_than_out_size) {
 // exactly its stated length, the stream read to its last byte, the same
 // bytes through the volume reader, and the fuzz check holding on it.
 TEST(decode_dcl, unpacks_every_packed_resource_of_the_real_games) {
-    namespace fs = std::filesystem;
-    const fs::path games = source_dir() / ".." / "shared" / "games";
-    std::error_code error;
-    if (!fs::is_directory(games, error)) {
-        GTEST_SKIP() << "no games beside the project";
-    }
     int unpacked = 0;
-    for (const auto& game : fs::directory_iterator(games, error)) {
-        game_folder folder;
-        if (!game.is_directory() || !open_game_folder(game.path().string(), &folder)) {
-            continue;
+    bool found = visit_real_packed_resources([&](const packed_resource& packed) {
+        if (compression_of(packed.resource.layout, packed.resource.header.method) !=
+            compression_dcl) {
+            return;
         }
-        std::string map_name = find_game_file(folder, "resource.map");
-        if (map_name.empty()) {
-            continue;
-        }
-        byte_vector map_bytes = read_file(game.path() / map_name);
-        resource_map map;
-        ASSERT_EQ(read_resource_map(map_bytes.data(), map_bytes.size(), &map), "");
-        volume_set volumes;
-        for (const map_entry& entry : map.entries) {
-            located_resource resource;
-            ASSERT_EQ(locate_resource(folder, map.layout, entry, &volumes, &resource), "");
-            if (compression_of(map.layout, resource.header.method) != compression_dcl) {
-                continue;
-            }
-            SCOPED_TRACE(game.path().filename().string() + ": " + resource_type_name(entry.type) +
-                         "." + std::to_string(entry.number) + ", method " +
-                         std::to_string(resource.header.method));
-            std::ifstream volume(resource.volume_path, std::ios::binary);
-            byte_vector packed(resource.header.packed_size);
-            volume.seekg(static_cast<std::streamoff>(resource.stream_at));
-            volume.read(reinterpret_cast<char*>(packed.data()),
-                        static_cast<std::streamsize>(packed.size()));
-            ASSERT_TRUE(volume);
+        SCOPED_TRACE(packed.name);
+        decoded got = decode(packed.packed, packed.resource.header.unpacked_size);
+        EXPECT_EQ(got.result.status, decode_ok);
+        EXPECT_EQ(got.result.made, packed.resource.header.unpacked_size);
+        EXPECT_EQ(got.result.consumed, packed.packed.size());
+        EXPECT_TRUE(got.guard_intact);
 
-            decoded got = decode(packed, resource.header.unpacked_size);
-            EXPECT_EQ(got.result.status, decode_ok);
-            EXPECT_EQ(got.result.made, resource.header.unpacked_size);
-            EXPECT_EQ(got.result.consumed, packed.size());
-            EXPECT_TRUE(got.guard_intact);
-
-            byte_vector through_volume;
-            EXPECT_EQ(unpack_resource(resource, &through_volume), "");
-            EXPECT_TRUE(through_volume == got.bytes);
-            EXPECT_EQ(check_dcl_input(packed.data(), packed.size()), "");
-            ++unpacked;
-        }
-        close_volumes(&volumes);
+        byte_vector through_volume;
+        EXPECT_EQ(unpack_resource(packed.resource, &through_volume), "");
+        EXPECT_TRUE(through_volume == got.bytes);
+        EXPECT_EQ(check_dcl_input(packed.packed.data(), packed.packed.size()), "");
+        ++unpacked;
+    });
+    if (!found) {
+        GTEST_SKIP() << "no games beside the project";
     }
     // squiggy packs 13 views, pictures, texts and others this way; fewer
     // means the walk missed some.
