@@ -11,8 +11,9 @@
 #
 #   bash bdf_tools.sh GLYMMER SOURCE_DIR
 #
-# The cases run side by side. Exits 77 (skipped) when a tool or the fonts
-# are missing, unless CI=true, where a missing tool is a failure.
+# The cases run side by side, on the bundled sample font where the real
+# fonts are absent. Exits 77 (skipped) when a tool is missing, unless
+# CI=true, where a missing tool is a failure.
 set -u
 
 glymmer=$1
@@ -46,7 +47,8 @@ for font in "$source_dir"/../shared/fonts/valid/font.* \
     "$source_dir"/../shared/games/kq4-tbor-extracted/font.*; do
     [ -f "$font" ] && fonts+=("$(realpath "$font")")
 done
-[ ${#fonts[@]} -gt 0 ] || skip "no real fonts beside the project"
+# Without the real fonts (a user's clone) the bundled sample stands in.
+[ ${#fonts[@]} -gt 0 ] || fonts=("$(realpath "$source_dir/samples/sample.fnt")")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/glymmer-bdf-XXXXXX")
 trap 'rm -rf "$work"' EXIT
