@@ -1,19 +1,22 @@
 /* The layout of the static program: the code and constants that a sheet run
- * never reaches go apart, after everything else of their segment, starting on
- * a boundary of 64 KiB.
+ * never reaches go apart, after everything else of their segment.
  *
  * A static program's pages are its file's: when a run first touches one, the
  * kernel maps the pages around it too (64 KiB, aligned), so a run holds every
  * page near any that it touches. Code of the other commands spread among the
- * sheet's would be resident in every sheet run; kept together and aligned, it
- * stays out unless its own command runs. The rooms are named by their folders
- * and files: the game archives, the BDF tools, the commands that read games
- * or BDF fonts, the terminal pictures, the PNG encoder and its compressor.
+ * sheet's would be resident in every sheet run; kept together at the end, it
+ * stays out but for the pages that share a window with the last of the rest.
+ * (Starting it on a boundary of 64 KiB would keep those out too, but the
+ * linker then gives it a segment of its own, and the two more mappings cost
+ * a run more time than the pages.) The rooms are named by their folders and
+ * files: the game archives, the BDF tools, the commands that read games or
+ * BDF fonts, the terminal pictures, the PNG encoder and its compressor.
  *
  * Given to GNU ld with -T, before its own script, whose placement of
  * everything else stays as it is (INSERT). The core library is a thin
  * archive, so its members are named by their paths (CMakeLists.txt).
- * tests/e2e/cold_code.sh checks that a sheet run maps none of these pages. */
+ * tests/e2e/cold_code.sh checks that a sheet run maps no page of these
+ * sections past the first 64 KiB. */
 
 SECTIONS
 {
@@ -30,7 +33,7 @@ INSERT BEFORE .text;
 
 SECTIONS
 {
-  .text.cold ALIGN(0x10000) :
+  .text.cold :
   {
     *libglymmer_core.a:*/archive/*(.text .text.*)
     *libglymmer_core.a:*/bdf/*(.text .text.*)
@@ -90,7 +93,7 @@ INSERT AFTER .fini;
 
 SECTIONS
 {
-  .rodata.cold ALIGN(0x10000) :
+  .rodata.cold :
   {
     *libglymmer_core.a:*/archive/*(.rodata .rodata.*)
     *libglymmer_core.a:*/bdf/*(.rodata .rodata.*)
