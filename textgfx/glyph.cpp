@@ -7,7 +7,6 @@
 #include "textgfx/glyph.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -20,41 +19,13 @@ namespace {
 constexpr int font_codes = 128;
 constexpr int rom_cell = 8;
 
-// A byte of the bitmap as eight bytes of pixels, 0xFF where its bit is set,
-// the leftmost column (bit 7) first: the mask that draws the byte's eight
-// pixels at once.
-constexpr auto pixel_masks = [] {
-    std::array<std::array<std::uint8_t, 8>, 256> masks{};
-    for (unsigned bits = 0; bits < 256; ++bits) {
-        for (unsigned column = 0; column < 8; ++column) {
-            masks[bits][column] = (bits & (0x80u >> column)) != 0 ? 0xFF : 0;
-        }
-    }
-    return masks;
-}();
-
-// The bitmap is read a byte at a time: a byte of eight clear pixels costs one
-// test, and the eight pixels of any other are drawn together through its mask
-// where all eight lie inside the frame; at the frame's first and last bytes a
-// set pixel is found by counting the leading zeros. Bits of columns outside
-// the clip window are masked off before any is drawn, and bytes wholly left
-// of the window are never read; each row still starts glyph.stride bytes
-// after the one before.
 // Draws the set bits of one byte of the bitmap, its bit 7 at frame index
-// cell, in color (fill is color in each of its eight bytes).
+// cell, in color (fill is color in each of its eight bytes). Pixels are only
+// written, never read: the frame's pages are fresh until something is drawn
+// on them, and a read would first map the zero page, a fault of its own.
 inline void draw_bitmap_byte(int cell, unsigned bits, std::uint8_t color, std::uint64_t fill) {
-    if (bits == 0) {
-        return;
-    }
-    if (cell >= 0 && cell <= frame_buffer_bytes - 8) {
-        // All eight pixels in one read and one write: the set ones take the
-        // colour, the others are written back as they were.
-        std::uint64_t mask = 0;
-        std::uint64_t pixels = 0;
-        std::memcpy(&mask, pixel_masks[bits].data(), sizeof mask);
-        std::memcpy(&pixels, frame_buffer + cell, sizeof pixels);
-        pixels = (pixels & ~mask) | (fill & mask);
-        std::memcpy(frame_buffer + cell, &pixels, sizeof pixels);
+    if (bits == 0xFF && cell >= 0 && cell <= frame_buffer_bytes - 8) {
+        std::memcpy(frame_buffer + cell, &fill, sizeof fill);
         return;
     }
     while (bits != 0) {
@@ -65,6 +36,12 @@ inline void draw_bitmap_byte(int cell, unsigned bits, std::uint8_t color, std::u
     }
 }
 
+// The bitmap is read a byte at a time: a byte of eight clear pixels costs one
+// test, one of eight set pixels one store, and in any other a set pixel is
+// found by counting the leading zeros. Bits of columns outside the clip
+// window are masked off before any is drawn, once for the first and once for
+// the last byte of a row, and bytes wholly left of the window are never read;
+// each row still starts glyph.stride bytes after the one before.
 std::uint16_t draw_font_glyph(int code, int x, int y, const font_image* font) {
     glyph_view glyph = find_glyph(font, code);
     int columns = std::min<int>(glyph.width, clip_window.right - x + 1);
