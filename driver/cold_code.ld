@@ -111,3 +111,25 @@ SECTIONS
   }
 }
 INSERT AFTER .gcc_except_table;
+
+/* Their variables too: the rooms' variables share pages with the sheet's
+ * own, and a page that one of these holds no more than partly still takes a
+ * whole page wherever the sheet touches the rest. */
+SECTIONS
+{
+  .bss.cold :
+  {
+    *libglymmer_core.a:*/archive/*(.bss .bss.*)
+    *libglymmer_core.a:*/bdf/*(.bss .bss.*)
+    *libglymmer_core.a:*/driver/bdf_*(.bss .bss.*)
+    *libglymmer_core.a:*/driver/extract_*(.bss .bss.*)
+    *libglymmer_core.a:*/driver/list_*(.bss .bss.*)
+    *libglymmer_core.a:*/driver/game_*(.bss .bss.*)
+    *libglymmer_core.a:*/textgfx/png_*(.bss .bss.*)
+    *libglymmer_core.a:*/textgfx/display/*_picture*(.bss .bss.*)
+    *libglymmer_core.a:*/textgfx/display/terminal*(.bss .bss.*)
+    *libglymmer_core.a:*/textgfx/display/answer_*(.bss .bss.*)
+    *libdeflate.a:*(.bss .bss.*)
+  }
+}
+INSERT AFTER .bss;
