@@ -197,6 +197,13 @@ quit 0x0 XCOMPOSEFILE=$user"
         note_failure "$name" "SDL saw: $(cat "$dir/notes" 2>/dev/null)"
 }
 
+# The incomplete stand-in is refused as it loads: none of it is called.
+expect_no_notes() {
+    local dir
+    dir=$(case_dir "$1")
+    [ ! -e "$dir/notes" ] || note_failure "$1" "SDL was used: $(cat "$dir/notes")"
+}
+
 # A window program that is there but cannot be run.
 unrunnable_window_program() {
     local name=$1 dir status
@@ -263,6 +270,8 @@ side_by_side with_fake_sdl "no video, no compose setting" "$fake_sdl" 0 "$notice
 side_by_side unrunnable_window_program "a window program that cannot be run"
 wait "${cases[@]}"
 
+expect_no_notes "SDL lacks a function, the window named"
+expect_no_notes "SDL lacks a function"
 expect_compose_notes "no video, a compose setting of the user's" /the/user/compose
 expect_compose_notes "no video, no compose setting" "(unset)"
 
