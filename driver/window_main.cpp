@@ -119,6 +119,10 @@ int main(int argc, char** argv) {
             abandon_sdl_window();
             return end_as(static_cast<pid_t>(writer));
         }
+        // The writer ends as soon as the frame is out; it is taken now, so
+        // that it does not linger beside the window.
+        while (waitpid(static_cast<pid_t>(writer), nullptr, 0) < 0 && errno == EINTR) {
+        }
     } else if (take_frame(source, -1) != frame_whole) {
         std::fprintf(stderr,
                      "glymmer-window: started by glymmer, with the descriptor of a frame\n");
@@ -138,10 +142,5 @@ int main(int argc, char** argv) {
     }
     display_wait_for_key();
     display_close();
-    if (writer > 0) {
-        // The writer ended as soon as the frame was out; only its exit is
-        // left to take.
-        waitpid(static_cast<pid_t>(writer), nullptr, WNOHANG);
-    }
     return 0;
 }
