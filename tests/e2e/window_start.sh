@@ -197,6 +197,21 @@ quit 0x0 XCOMPOSEFILE=$user"
         note_failure "$name" "SDL saw: $(cat "$dir/notes" 2>/dev/null)"
 }
 
+# The window program started by hand with a frame that is already drawn, as
+# a run hands it over where it cannot start the window program early: a
+# whole frame in a file shows (here headless, the display being absent), and
+# a frame cut short is refused with status 2.
+frame_in_a_file() {
+    local name=$1 bytes=$2 expect_status=$3 expect_err=$4 dir status
+    dir=$(case_dir "$name")
+    head -c "$bytes" /dev/zero >"$dir/frame"
+    (cd "$dir" && DISPLAY=$absent_display "$window_program" 3 "GLYMMER: x" 3<"$dir/frame" \
+        </dev/null >"$dir/out" 2>"$dir/err")
+    status=$?
+    [ "$status" -eq "$expect_status" ] || note_failure "$name" "status $status"
+    [ "$(cat "$dir/err")" = "$expect_err" ] || note_failure "$name" "standard error '$(cat "$dir/err")'"
+}
+
 # The incomplete stand-in is refused as it loads: none of it is called.
 expect_no_notes() {
     local dir
@@ -268,6 +283,9 @@ side_by_side with_fake_sdl "no video, a compose setting of the user's" "$fake_sd
 side_by_side with_fake_sdl "no video, no compose setting" "$fake_sdl" 0 "$notice" \
     "$glymmer" "$fonts/good.000"
 side_by_side unrunnable_window_program "a window program that cannot be run"
+side_by_side frame_in_a_file "a whole frame in a file" 64000 0 "$notice"
+side_by_side frame_in_a_file "a frame cut short in a file" 63999 2 \
+    "glymmer-window: started by glymmer, with the descriptor of a frame"
 wait "${cases[@]}"
 
 expect_no_notes "SDL lacks a function, the window named"
