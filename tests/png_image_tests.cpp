@@ -1,13 +1,10 @@
 // The PNG pictures, read back by libpng: exactly the frame's colours at any
-// size, in the fewest bits a pixel, and nothing but an empty result when the
-// compressor gets no memory.
+// size, in the fewest bits a pixel, and nothing for a size out of range.
 #include <gtest/gtest.h>
 
-#include <libdeflate.h>
 #include <png.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -89,10 +86,6 @@ bytes expected_rgb(const bytes& frame, int width, int height) {
     return rgb;
 }
 
-void* no_memory(std::size_t) {
-    return nullptr;
-}
-
 TEST(png_image, gives_the_frame_back_in_the_fewest_bits) {
     struct depth_case {
         const char* name;
@@ -137,20 +130,12 @@ TEST(png_image, gives_the_frame_back_in_the_fewest_bits) {
     }
 }
 
-TEST(png_image, sizes_out_of_range_and_no_memory_give_nothing) {
+TEST(png_image, sizes_out_of_range_give_nothing) {
     bytes frame = frame_of(2, 0);
     EXPECT_TRUE(encode_picture_png(frame.data(), 0, 200).empty());
     EXPECT_TRUE(encode_picture_png(frame.data(), 320, -1).empty());
     EXPECT_TRUE(encode_picture_png(frame.data(), 1 << 20, 200).empty());
-
-    libdeflate_set_memory_allocator(no_memory, std::free);
-    bytes small = encode_frame_png(frame.data());
-    bytes large = encode_picture_png(frame.data(), 1920, 1440);
-    libdeflate_set_memory_allocator(std::malloc, std::free);
-    EXPECT_TRUE(small.empty());
-    EXPECT_TRUE(large.empty());
-    // And with memory again, a picture.
-    EXPECT_TRUE(decode(encode_frame_png(frame.data())).ok);
+    EXPECT_TRUE(decode(encode_picture_png(frame.data(), 1 << 16, 1)).ok) << "the largest side";
 }
 
 } // namespace

@@ -1,11 +1,10 @@
 // The frame as a PNG file's bytes.
 //
 // The sheet is long runs of one or two colours. As an indexed picture of 1
-// bit a pixel it is 8 KB before deflating, and the deflate is libdeflate's,
-// linked in from its static archive: of the compressors weighed (zlib,
-// stb_image_write's own, libdeflate) it packs this picture the smallest for
-// the least work. Only the parts that compress are linked, and nothing of it
-// runs before a picture is made.
+// bit a pixel it is 8 KB before deflating, and the deflate is the program's
+// own (deflate_stream.h): the libraries weighed (zlib, libdeflate) pack it no
+// smaller and take twice the time of a whole --png run's other work, most of
+// it in setting up tables of fresh pages for 8 KB of input.
 //
 // Every row goes unfiltered (filter type 0). On rows of packed bits the
 // differences that the other filters take mix neighbouring pixels into bytes
@@ -14,30 +13,25 @@
 // Up filter.
 #include "textgfx/png_image.h"
 
-#include <libdeflate.h>
-
 #include <array>
 #include <cstring>
-#include <memory>
-#include <new>
 
 #include "convert/be32.h"
 #include "convert/le64.h"
+#include "textgfx/deflate_stream.h"
 #include "textgfx/display/pixel_layout.h"
 #include "textgfx/display/vga_palette.h"
 #include "textgfx/screen.h"
 
 namespace {
 
-// The frame's 8 KB of rows cost the compressor more in setting up than in
-// packing: its tables come as fresh pages, each a fault, and level 1 uses
-// about 20 fewer of them than the default level 6 (some 100 us of a run
-// here), for a file 2.5% larger. From a bigger picture on, as the kitty
-// picture's at 1920x1440 (347 KB of rows), the two take the same time and
-// level 6 packs to 60% of level 1's size, which is what goes to the terminal.
+// The frame's 8 KB of rows are packed with the quick effort: one picture
+// written to a file, where every instruction and fresh page counts and the
+// thorough effort would make the file 1% smaller in twice the time. From a
+// bigger picture on, as the kitty picture's at 1920x1440 (347 KB of rows), the
+// stream is what goes to the terminal, and the thorough effort packs it to
+// 80% of the quick one's size.
 constexpr std::size_t small_picture_rows = 64 * 1024;
-constexpr int small_picture_level = 1;
-constexpr int deflate_level = 6;
 
 // PNG's limit on a side is 2^31 - 1; a picture this program makes is at most
 // twelve times the frame (pixel_layout.cpp), far below this one, which keeps
@@ -199,29 +193,6 @@ std::vector<std::uint8_t> packed_rows(const std::uint8_t* frame, const picture_p
     return packed;
 }
 
-struct compressor_deleter {
-    void operator()(libdeflate_compressor* compressor) const {
-        libdeflate_free_compressor(compressor);
-    }
-};
-
-// The rows as a zlib stream, or empty when the compressor gets no memory.
-std::vector<std::uint8_t> deflate_rows(const std::vector<std::uint8_t>& rows) {
-    std::unique_ptr<libdeflate_compressor, compressor_deleter> compressor(
-        libdeflate_alloc_compressor(rows.size() <= small_picture_rows ? small_picture_level
-                                                                      : deflate_level));
-    if (compressor == nullptr) {
-        return {};
-    }
-    std::vector<std::uint8_t> stream(libdeflate_zlib_compress_bound(compressor.get(), rows.size()));
-    std::size_t size = libdeflate_zlib_compress(compressor.get(), rows.data(), rows.size(),
-                                                stream.data(), stream.size());
-    // The bound is what the stream can take at most, so 0 (no room) cannot
-    // happen; it would give an empty picture, not a wrong one.
-    stream.resize(size);
-    return stream;
-}
-
 void append_chunk(std::vector<std::uint8_t>& file, const char (&type)[5], const std::uint8_t* data,
                   std::size_t size) {
     std::size_t start = file.size();
@@ -233,16 +204,17 @@ void append_chunk(std::vector<std::uint8_t>& file, const char (&type)[5], const 
         std::memcpy(chunk + 8, data, size);
     }
     // The CRC covers the type and the data.
-    write_be32(chunk + 8 + size, libdeflate_crc32(0, chunk + 4, 4 + size));
+    write_be32(chunk + 8 + size, crc32_of(0, chunk + 4, 4 + size));
 }
 
 std::vector<std::uint8_t> encode_png(const std::uint8_t* frame, const std::vector<int>& columns,
                                      const std::vector<int>& rows) {
     picture_palette palette = palette_of(frame);
-    std::vector<std::uint8_t> stream = deflate_rows(packed_rows(frame, palette, columns, rows));
-    if (stream.empty()) {
-        return {};
-    }
+    std::size_t row_bytes = 1 + (columns.size() * static_cast<std::size_t>(palette.bits) + 7) / 8;
+    std::vector<std::uint8_t> packed = packed_rows(frame, palette, columns, rows);
+    std::vector<std::uint8_t> stream = deflate_zlib_stream(
+        packed.data(), packed.size(), row_bytes,
+        packed.size() <= small_picture_rows ? deflate_effort::quick : deflate_effort::thorough);
 
     std::uint8_t header[13];
     write_be32(header, static_cast<std::uint32_t>(columns.size()));
