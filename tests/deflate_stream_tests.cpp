@@ -142,8 +142,7 @@ TEST(deflate_stream, finds_the_runs_and_rows_that_pictures_repeat) {
             }
             SCOPED_TRACE(std::string(c.name) +
                          (effort == deflate_effort::quick ? ", quick" : ", thorough"));
-            bytes stream =
-                deflate_zlib_stream(c.input.data(), c.input.size(), c.row_bytes, effort);
+            bytes stream = deflate_zlib_stream(c.input.data(), c.input.size(), c.row_bytes, effort);
             EXPECT_LE(stream.size(), c.most);
         }
     }

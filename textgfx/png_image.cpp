@@ -13,6 +13,7 @@
 // Up filter.
 #include "textgfx/png_image.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -63,6 +64,14 @@ constexpr std::uint64_t zero_bytes(std::uint64_t word) {
 }
 
 constexpr std::uint64_t all_high_bits = every_byte(0x80);
+
+// The high bits of the eight bytes of the word as one byte, byte 0's the
+// highest, as PNG wants the first pixel in the high bit: shifted down to
+// bit 8i of byte i, the multiplication gathers bit 8i into bit 63-i. No two
+// of the shifted bits meet, so nothing carries.
+std::uint8_t gather_high_bits(std::uint64_t high_bits) {
+    return static_cast<std::uint8_t>(((high_bits >> 7) * 0x8040201008040201u) >> 56);
+}
 
 // Whether every pixel of the frame is `first` or `second`, eight at a time:
 // the sheet's frame is two colours, and this look costs a sixth of a table
@@ -119,12 +128,7 @@ void pack_two_color_row(const std::uint8_t* pixels, std::size_t width, std::uint
     std::uint64_t second_bytes = every_byte(second);
     std::size_t x = 0;
     for (; x + 8 <= width; x += 8) {
-        // The high bit of byte i says whether pixel i is `second`; the
-        // multiplication gathers bit 8i+7 of the word into bit 7-i of its top
-        // byte, as PNG wants the first pixel in the high bit. No two of the
-        // shifted bits meet, so nothing carries.
-        std::uint64_t matches = zero_bytes(read_le64(pixels + x) ^ second_bytes) >> 7;
-        *out++ = static_cast<std::uint8_t>((matches * 0x8040201008040201u) >> 56);
+        *out++ = gather_high_bits(zero_bytes(read_le64(pixels + x) ^ second_bytes));
     }
     if (x < width) {
         unsigned bits = 0;
@@ -138,6 +142,9 @@ void pack_two_color_row(const std::uint8_t* pixels, std::size_t width, std::uint
 // One row at 1, 2, 4 or 8 bits a pixel, the high bits first, padded with 0.
 void pack_row(const std::uint8_t* pixels, std::size_t width, const picture_palette& palette,
               std::uint8_t* out) {
+    if (palette.count < 2) {
+        return; // every pixel slot 0, as the row already is
+    }
     if (palette.bits == 1) {
         pack_two_color_row(pixels, width, palette.index_at[1], out);
         return;
@@ -207,18 +214,55 @@ void append_chunk(std::vector<std::uint8_t>& file, const char (&type)[5], const 
     write_be32(chunk + 8 + size, crc32_of(0, chunk + 4, 4 + size));
 }
 
-std::vector<std::uint8_t> encode_png(const std::uint8_t* frame, const std::vector<int>& columns,
-                                     const std::vector<int>& rows) {
-    picture_palette palette = palette_of(frame);
-    std::size_t row_bytes = 1 + (columns.size() * static_cast<std::size_t>(palette.bits) + 7) / 8;
-    std::vector<std::uint8_t> packed = packed_rows(frame, palette, columns, rows);
+// The frame at its own size when it shows one or two colours, the sheet's
+// case, packed at 1 bit a pixel in the same pass that checks its colours:
+// false where a third colour turns up.
+bool pack_two_color_frame(const std::uint8_t* frame, picture_palette& palette,
+                          std::vector<std::uint8_t>& packed) {
+    std::uint8_t first = frame[0];
+    std::uint8_t other = first;
+    for (int at = 1; at < frame_buffer_bytes && other == first; ++at) {
+        other = frame[at];
+    }
+    std::uint8_t low = std::min(first, other);
+    std::uint8_t high = std::max(first, other);
+    palette.index_at[0] = low;
+    palette.index_at[1] = high;
+    palette.count = low == high ? 1 : 2;
+    palette.bits = 1;
+    std::uint64_t low_bytes = every_byte(low);
+    std::uint64_t high_bytes = every_byte(high);
+    // Of one colour, every pixel is slot 0.
+    std::uint64_t slot_one = palette.count == 2 ? ~std::uint64_t{0} : 0;
+    constexpr std::size_t row_bytes = 1 + screen_width / 8;
+    packed.resize(row_bytes * screen_height);
+    std::uint8_t* out = packed.data();
+    for (int at = 0; at < frame_buffer_bytes; at += 8) {
+        if (at % screen_width == 0) {
+            *out++ = filter_none;
+        }
+        std::uint64_t pixels = read_le64(frame + at);
+        std::uint64_t is_high = zero_bytes(pixels ^ high_bytes);
+        if ((is_high | zero_bytes(pixels ^ low_bytes)) != all_high_bits) {
+            return false;
+        }
+        *out++ = gather_high_bits(is_high & slot_one);
+    }
+    return true;
+}
+
+// The PNG file of the packed rows.
+std::vector<std::uint8_t> png_file(const picture_palette& palette,
+                                   const std::vector<std::uint8_t>& packed, std::size_t width,
+                                   std::size_t height) {
+    std::size_t row_bytes = 1 + (width * static_cast<std::size_t>(palette.bits) + 7) / 8;
     std::vector<std::uint8_t> stream = deflate_zlib_stream(
         packed.data(), packed.size(), row_bytes,
         packed.size() <= small_picture_rows ? deflate_effort::quick : deflate_effort::thorough);
 
     std::uint8_t header[13];
-    write_be32(header, static_cast<std::uint32_t>(columns.size()));
-    write_be32(header + 4, static_cast<std::uint32_t>(rows.size()));
+    write_be32(header, static_cast<std::uint32_t>(width));
+    write_be32(header + 4, static_cast<std::uint32_t>(height));
     header[8] = static_cast<std::uint8_t>(palette.bits);
     header[9] = color_type_indexed;
     header[10] = 0; // deflate
@@ -246,6 +290,11 @@ std::vector<std::uint8_t> encode_png(const std::uint8_t* frame, const std::vecto
 } // namespace
 
 std::vector<std::uint8_t> encode_frame_png(const std::uint8_t* frame) {
+    picture_palette palette;
+    std::vector<std::uint8_t> packed;
+    if (pack_two_color_frame(frame, palette, packed)) {
+        return png_file(palette, packed, screen_width, screen_height);
+    }
     return encode_picture_png(frame, screen_width, screen_height);
 }
 
@@ -261,5 +310,7 @@ std::vector<std::uint8_t> encode_picture_png(const std::uint8_t* frame, int widt
     for (int y = 0; y < height; ++y) {
         rows[static_cast<std::size_t>(y)] = frame_row_at(y, height);
     }
-    return encode_png(frame, columns, rows);
+    picture_palette palette = palette_of(frame);
+    return png_file(palette, packed_rows(frame, palette, columns, rows),
+                    static_cast<std::size_t>(width), static_cast<std::size_t>(height));
 }
