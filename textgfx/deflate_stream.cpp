@@ -18,6 +18,7 @@
 #include <span>
 
 #include "convert/be32.h"
+#include "convert/le32.h"
 #include "convert/le64.h"
 
 namespace {
@@ -137,24 +138,28 @@ class match_finder {
 
     // Enters the position; its next three bytes are in the buffer.
     void insert(std::size_t position) {
-        std::uint32_t& last = last_[hash_of(three_at(position))];
-        enter(position, last);
+        const std::uint8_t* at = bytes_ + position;
+        std::uint32_t three = at[0] | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16;
+        enter(position, last_[hash_of(three)]);
     }
 
     // The longest match for the bytes from position on; the position is
-    // entered.
+    // entered. The last three bytes of the buffer get none: a match there
+    // would save nothing, and every position looked at has four bytes to
+    // read at once.
     match longest_at(std::size_t position) {
         match best;
-        std::size_t most = std::min(max_match, size_ - position);
-        if (most < min_match) {
+        if (size_ - position < 4) {
             return best;
         }
+        std::size_t most = std::min(max_match, size_ - position);
         const std::uint8_t* at = bytes_ + position;
-        std::uint32_t three = three_at(position);
+        std::uint32_t four = read_le32_word(at);
         std::size_t reach = std::min(position, max_distance);
+        // A candidate whose first three bytes differ is no match; one tried
+        // twice does not replace itself.
         auto try_distance = [&](std::size_t distance) {
-            if (distance == 0 || distance > reach || distance == best.distance ||
-                three_at(position - distance) != three) {
+            if (((read_le32_word(at - distance) ^ four) & 0xFFFFFF) != 0) {
                 return;
             }
             std::size_t length = match_length(at, at - distance, min_match, most);
@@ -162,9 +167,13 @@ class match_finder {
                 best = {length, distance};
             }
         };
-        try_distance(row_bytes_);
-        try_distance(1);
-        std::uint32_t& last = last_[hash_of(three)];
+        if (row_bytes_ != 0 && row_bytes_ <= reach) {
+            try_distance(row_bytes_);
+        }
+        if (reach >= 1) {
+            try_distance(1);
+        }
+        std::uint32_t& last = last_[hash_of(four & 0xFFFFFF)];
         std::uint32_t earlier = last;
         enter(position, last);
         if (earlier == 0) {
@@ -191,11 +200,6 @@ class match_finder {
     // pages.
     static int hash_bits(std::size_t size) {
         return std::clamp(static_cast<int>(std::bit_width(size)) - 5, 9, 15);
-    }
-
-    std::uint32_t three_at(std::size_t position) const {
-        const std::uint8_t* at = bytes_ + position;
-        return at[0] | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16;
     }
 
     std::uint32_t hash_of(std::uint32_t three) const {
