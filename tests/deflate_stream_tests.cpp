@@ -28,16 +28,19 @@ bytes noise(std::size_t size, std::uint32_t seed) {
     return out;
 }
 
-// Rows of 41 bytes as the sheet has them: a filter byte, blank rows, and
-// rows of glyph bits that come back a few rows further down.
+// Rows of 41 bytes as the sheet has them: a filter byte, then bands of
+// glyph bits whose every row is held for two rows (a vertical stroke, the
+// row above again) and blank rows between; no band repeats another.
 bytes sheet_rows() {
     bytes rows;
-    bytes glyphs = noise(40 * 6, 7);
+    bytes glyphs = noise(40 * 3 * 10, 7);
     for (int row = 0; row < 200; ++row) {
         rows.push_back(0);
+        int band = row / 20;
+        int in_band = row % 20;
         for (int x = 0; x < 40; ++x) {
-            int band = row % 20;
-            rows.push_back(band < 6 ? glyphs[static_cast<std::size_t>(band * 40 + x)] : 0);
+            std::size_t pattern = static_cast<std::size_t>((band * 3 + in_band / 2) * 40 + x);
+            rows.push_back(in_band < 6 ? glyphs[pattern] : 0);
         }
     }
     return rows;
@@ -113,9 +116,8 @@ TEST(deflate_stream, inflates_back_to_every_byte) {
 
 // A matcher that found nothing would still inflate back; these sizes show
 // that it finds runs, rows and repeats, and that noise costs no more than a
-// byte each. The quick effort looks only one row up, one byte back and at
-// the last place of the same hash, so a repeat from far back is for the
-// thorough effort alone.
+// byte each. The quick effort looks only one row up and one byte back, so
+// a repeat from elsewhere is for the thorough effort alone.
 TEST(deflate_stream, finds_the_runs_and_rows_that_pictures_repeat) {
     bytes run(100000, 0xAA);
     bytes rows = sheet_rows();
@@ -131,7 +133,7 @@ TEST(deflate_stream, finds_the_runs_and_rows_that_pictures_repeat) {
     };
     const size_case cases[] = {
         {"a run: matches of 258 bytes one back", run, 0, true, 200},
-        {"the sheet: rows one row up and runs", rows, 41, true, 450},
+        {"the sheet: rows one row up and runs", rows, 41, true, 1500},
         {"noise twice: the second copy as matches", repeated, 0, false, 10000 + 1000},
         {"noise: about a byte a byte", random, 0, true, 100000 + 1000},
     };

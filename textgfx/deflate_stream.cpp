@@ -3,10 +3,10 @@
 // working memory and few instructions, since a run that writes one small
 // picture pays for every fresh page and every cold loop.
 //
-// At each position the matching tries one row up, one byte back (a run) and
-// the last position whose next three bytes hashed alike, and with the
-// thorough effort the earlier positions of that hash too; the longest match
-// wins, a tie going to the candidate tried first. The symbols are kept with
+// At each position the matching tries one row up and one byte back (a run),
+// and with the thorough effort the earlier positions whose next three bytes
+// hash alike; the longest match wins, a tie going to the candidate tried
+// first. The symbols are kept with
 // their codes' numbers, counted, and written as one final block whose
 // Huffman codes are made from the counts.
 #include "textgfx/deflate_stream.h"
@@ -124,20 +124,26 @@ std::size_t match_length(const std::uint8_t* at, const std::uint8_t* earlier, st
     return length;
 }
 
-// The earlier positions of the bytes by a hash of their next three: a table
-// of the last position of each hash (position + 1, 0 for none) and, for the
-// thorough effort, the distance from each of the last 32 KiB of positions
-// back to the one before it with the same hash. Any candidate is checked
-// byte for byte and within reach before use, so a collision costs at most a
-// missed match, never a wrong one.
+// Where to look for matches: one row up and one byte back, and with a chain
+// of more than 0 the earlier positions whose next three bytes hash alike,
+// found through a table of the last position of each hash (position + 1, 0
+// for none) and the distance from each of the last 32 KiB of positions back
+// to the one before it with the same hash; at most `chain` of them are
+// tried. Any candidate is checked byte for byte before use, so a collision
+// costs at most a missed match, never a wrong one.
 class match_finder {
   public:
     match_finder(const std::uint8_t* bytes, std::size_t size, std::size_t row_bytes, int chain)
-        : bytes_(bytes), size_(size), row_bytes_(row_bytes), chain_(chain), bits_(hash_bits(size)),
-          last_(std::size_t{1} << bits_, 0), before_(chain > 0 ? max_distance : 0, 0) {}
+        : bytes_(bytes), size_(size), row_bytes_(row_bytes), chain_(chain),
+          bits_(chain > 0 ? hash_bits(size) : 0), last_(chain > 0 ? std::size_t{1} << bits_ : 0, 0),
+          before_(chain > 0 ? max_distance : 0, 0) {}
 
-    // Enters the position; its next three bytes are in the buffer.
+    // Enters the position, whose next three bytes are in the buffer, where
+    // positions are hashed.
     void insert(std::size_t position) {
+        if (chain_ == 0) {
+            return;
+        }
         const std::uint8_t* at = bytes_ + position;
         std::uint32_t three = at[0] | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16;
         enter(position, last_[hash_of(three)]);
@@ -173,6 +179,9 @@ class match_finder {
         if (reach >= 1) {
             try_distance(1);
         }
+        if (chain_ == 0) {
+            return best;
+        }
         std::uint32_t& last = last_[hash_of(four & 0xFFFFFF)];
         std::uint32_t earlier = last;
         enter(position, last);
@@ -180,11 +189,8 @@ class match_finder {
             return best;
         }
         std::size_t distance = position - (earlier - 1);
-        for (int tries = 0; tries <= chain_ && distance <= reach && best.length < most; ++tries) {
+        for (int tries = 0; tries < chain_ && distance <= reach && best.length < most; ++tries) {
             try_distance(distance);
-            if (chain_ == 0) {
-                break;
-            }
             std::size_t back = before_[(position - distance) % max_distance];
             if (back == 0) {
                 break;
@@ -207,11 +213,9 @@ class match_finder {
     }
 
     void enter(std::size_t position, std::uint32_t& last) {
-        if (chain_ > 0) {
-            std::size_t back = last == 0 ? 0 : position - (last - 1);
-            before_[position % max_distance] =
-                static_cast<std::uint16_t>(back < max_distance ? back : 0);
-        }
+        std::size_t back = last == 0 ? 0 : position - (last - 1);
+        before_[position % max_distance] =
+            static_cast<std::uint16_t>(back < max_distance ? back : 0);
         last = static_cast<std::uint32_t>(position + 1);
     }
 
@@ -242,9 +246,12 @@ struct symbol_list {
     }
 };
 
-// The thorough effort's chain: how many earlier places of the same hash are
-// tried beyond the last. On the kitty picture at 1920x1440, 64 packs within
-// 1% of what 256 does, in a third of the time.
+// How many earlier places of the same hash the thorough effort tries. On the
+// kitty picture at 1920x1440, 64 packs within 1% of what 256 does, in a third
+// of the time. The quick effort tries none: on the sheet their matches, short
+// and from all distances, cost more bits than the bytes they stand for (the
+// 18 test sheets come out 1% larger with the last place of each hash tried),
+// and looking takes a fifth of the deflate's time.
 constexpr int thorough_chain = 64;
 
 symbol_list find_matches(const std::uint8_t* bytes, std::size_t size, std::size_t row_bytes,

@@ -3,9 +3,9 @@
 //
 // The rows of the pictures this program makes repeat: a row of the sheet is
 // often the row above it, and runs of one byte are long. The matching looks
-// there first, then at earlier places where the same three bytes began, and
-// takes the longest match; the symbols go out as one block with Huffman codes
-// made from their counts.
+// there, and for a large picture also at earlier places where the same three
+// bytes began, and takes the longest match; the symbols go out as one block
+// with Huffman codes made from their counts.
 #pragma once
 
 #include <cstddef>
@@ -13,11 +13,11 @@
 #include <span>
 #include <vector>
 
-// How hard the matching looks. quick tries one earlier place of the same
-// three bytes and takes the first longest match: for a picture made once and
-// written to a file, where setting up costs more than packing. thorough
-// follows the earlier places of the same three bytes back and waits a byte
-// for a longer match: for a large picture whose bytes go to a terminal.
+// How hard the matching looks. quick tries one row up and one byte back
+// only: for a picture made once and written to a file, where setting up and
+// looking cost more than the bytes saved. thorough also follows the earlier
+// places of the same three bytes and waits a byte for a longer match: for a
+// large picture whose bytes go to a terminal.
 enum class deflate_effort { quick, thorough };
 
 // The bytes as a zlib stream: its two-byte header, one final deflate block
