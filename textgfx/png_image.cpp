@@ -17,6 +17,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "convert/be32.h"
 #include "convert/le64.h"
 #include "textgfx/deflate_stream.h"
@@ -214,6 +218,21 @@ void append_chunk(std::vector<std::uint8_t>& file, const char (&type)[5], const 
     write_be32(chunk + 8 + size, crc32_of(0, chunk + 4, 4 + size));
 }
 
+#if defined(__SSE2__)
+// Each byte with its bits in the opposite order.
+constexpr std::array<std::uint8_t, 256> reversed_bits = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        unsigned reversed = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+            reversed |= ((byte >> bit) & 1) << (7 - bit);
+        }
+        table[byte] = static_cast<std::uint8_t>(reversed);
+    }
+    return table;
+}();
+#endif
+
 // The frame at its own size when it shows one or two colours, the sheet's
 // case, packed at 1 bit a pixel in the same pass that checks its colours:
 // false where a third colour turns up.
@@ -230,24 +249,48 @@ bool pack_two_color_frame(const std::uint8_t* frame, picture_palette& palette,
     palette.index_at[1] = high;
     palette.count = low == high ? 1 : 2;
     palette.bits = 1;
-    std::uint64_t low_bytes = every_byte(low);
-    std::uint64_t high_bytes = every_byte(high);
+    static_assert(screen_width % 16 == 0, "a frame row is whole groups of 16 pixels");
     // Of one colour, every pixel is slot 0.
-    std::uint64_t slot_one = palette.count == 2 ? ~std::uint64_t{0} : 0;
     constexpr std::size_t row_bytes = 1 + screen_width / 8;
     packed.resize(row_bytes * screen_height);
     std::uint8_t* out = packed.data();
-    for (int at = 0; at < frame_buffer_bytes; at += 8) {
-        if (at % screen_width == 0) {
-            *out++ = filter_none;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time: a byte compare gives each pixel's byte as all
+    // ones or zeros, and their top bits, gathered, are the pixels' bits with
+    // pixel i in bit i, which PNG wants the other way round in each byte.
+    __m128i low_pixels = _mm_set1_epi8(static_cast<char>(low));
+    __m128i high_pixels = _mm_set1_epi8(static_cast<char>(high));
+    unsigned slot_one_bits = palette.count == 2 ? 0xFFFF : 0;
+    for (const std::uint8_t* row = frame; row < frame + frame_buffer_bytes; row += screen_width) {
+        *out++ = filter_none;
+        for (int x = 0; x < screen_width; x += 16) {
+            __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            __m128i is_high = _mm_cmpeq_epi8(pixels, high_pixels);
+            __m128i is_low = _mm_cmpeq_epi8(pixels, low_pixels);
+            if (_mm_movemask_epi8(_mm_or_si128(is_high, is_low)) != 0xFFFF) {
+                return false;
+            }
+            unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(is_high)) & slot_one_bits;
+            *out++ = reversed_bits[bits & 0xFF];
+            *out++ = reversed_bits[bits >> 8];
         }
-        std::uint64_t pixels = read_le64(frame + at);
-        std::uint64_t is_high = zero_bytes(pixels ^ high_bytes);
-        if ((is_high | zero_bytes(pixels ^ low_bytes)) != all_high_bits) {
-            return false;
-        }
-        *out++ = gather_high_bits(is_high & slot_one);
     }
+#else
+    std::uint64_t low_bytes = every_byte(low);
+    std::uint64_t high_bytes = every_byte(high);
+    std::uint64_t slot_one = palette.count == 2 ? ~std::uint64_t{0} : 0;
+    for (const std::uint8_t* row = frame; row < frame + frame_buffer_bytes; row += screen_width) {
+        *out++ = filter_none;
+        for (int x = 0; x < screen_width; x += 8) {
+            std::uint64_t pixels = read_le64(row + x);
+            std::uint64_t is_high = zero_bytes(pixels ^ high_bytes);
+            if ((is_high | zero_bytes(pixels ^ low_bytes)) != all_high_bits) {
+                return false;
+            }
+            *out++ = gather_high_bits(is_high & slot_one);
+        }
+    }
+#endif
     return true;
 }
 
