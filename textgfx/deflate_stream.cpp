@@ -200,7 +200,35 @@ class match_finder {
         return best;
     }
 
+    // How many of the positions from position on (at most 6) start no match
+    // of three bytes one row up or one byte back, found for eight bytes at a
+    // time: the bytes there can go out as literals without a look at each.
+    // Only for the matching that tries nothing else; 0 where the eight bytes
+    // or the candidates are not all there.
+    std::size_t positions_without_match(std::size_t position) const {
+        bool row_tried = row_bytes_ != 0 && row_bytes_ <= max_distance;
+        if (size_ - position < 8 || position < 1 || (row_tried && row_bytes_ > position)) {
+            return 0;
+        }
+        const std::uint8_t* at = bytes_ + position;
+        std::uint64_t here = read_le64(at);
+        std::uint64_t starts = three_equal_from(here, read_le64(at - 1));
+        if (row_tried) {
+            starts |= three_equal_from(here, read_le64(at - row_bytes_));
+        }
+        return starts == 0 ? 6 : static_cast<std::size_t>(std::countr_zero(starts)) / 8;
+    }
+
   private:
+    // The high bit of byte i of the result is set where bytes i, i + 1 and
+    // i + 2 of the two words are equal, for i up to 5; no other bit is.
+    static std::uint64_t three_equal_from(std::uint64_t a, std::uint64_t b) {
+        std::uint64_t differ = a ^ b;
+        constexpr std::uint64_t low_bits = 0x7F7F7F7F7F7F7F7Fu;
+        std::uint64_t equal = ~(((differ & low_bits) + low_bits) | differ | low_bits);
+        return equal & (equal >> 8) & (equal >> 16);
+    }
+
     // About one entry for 32 bytes: on picture rows the candidates one row up
     // and one byte back find most matches, and a small table is few fresh
     // pages.
@@ -262,6 +290,22 @@ symbol_list find_matches(const std::uint8_t* bytes, std::size_t size, std::size_
     out.symbols.reserve(size / 2 + 16);
     match_finder finder(bytes, size, row_bytes, thorough ? thorough_chain : 0);
     std::size_t position = 0;
+    if (!thorough) {
+        // Greedy: the longest match where there is one, else a literal.
+        while (position < size) {
+            for (std::size_t plain = finder.positions_without_match(position); plain > 0; --plain) {
+                out.add_literal(bytes[position++]);
+            }
+            match found = finder.longest_at(position);
+            if (found.length < min_match) {
+                out.add_literal(bytes[position++]);
+                continue;
+            }
+            out.add_match(found);
+            position += found.length;
+        }
+        return out;
+    }
     match current = size > 0 ? finder.longest_at(0) : match{};
     while (position < size) {
         if (current.length < min_match) {
@@ -271,10 +315,10 @@ symbol_list find_matches(const std::uint8_t* bytes, std::size_t size, std::size_
             }
             continue;
         }
-        // Entered already: the position, and with the thorough effort the
-        // next one too, where it looked for a longer match.
+        // Entered already: the position, and the next one too where the
+        // matching looked for a longer match.
         std::size_t entered = position + 1;
-        if (thorough && current.length < max_match && position + 1 < size) {
+        if (current.length < max_match && position + 1 < size) {
             match next = finder.longest_at(position + 1);
             entered = position + 2;
             if (next.length > current.length) {
@@ -286,14 +330,8 @@ symbol_list find_matches(const std::uint8_t* bytes, std::size_t size, std::size_
         }
         out.add_match(current);
         std::size_t end = position + current.length;
-        // The quick effort enters only where a symbol starts: inside matches
-        // the sheet is mostly the same rows again, which later rows find
-        // one row up anyway.
-        if (thorough) {
-            for (std::size_t inside = entered; inside < end && inside + min_match <= size;
-                 ++inside) {
-                finder.insert(inside);
-            }
+        for (std::size_t inside = entered; inside < end && inside + min_match <= size; ++inside) {
+            finder.insert(inside);
         }
         position = end;
         if (position < size) {
