@@ -3,8 +3,8 @@
 // The sheet is long runs of one or two colours. As an indexed picture of 1
 // bit a pixel it is 8 KB before deflating, and the deflate is the program's
 // own (deflate_stream.h): the libraries weighed (zlib, libdeflate) pack it no
-// smaller and take twice the time of a whole --png run's other work, most of
-// it in setting up tables of fresh pages for 8 KB of input.
+// smaller and take two to three times as long in a run, in setting up
+// tables of fresh pages for 8 KB of input or in instructions.
 //
 // Every row goes unfiltered (filter type 0). On rows of packed bits the
 // differences that the other filters take mix neighbouring pixels into bytes
@@ -32,10 +32,10 @@ namespace {
 
 // The frame's 8 KB of rows are packed with the quick effort: one picture
 // written to a file, where every instruction and fresh page counts and the
-// thorough effort would make the file 1% smaller in twice the time. From a
-// bigger picture on, as the kitty picture's at 1920x1440 (347 KB of rows), the
-// stream is what goes to the terminal, and the thorough effort packs it to
-// 80% of the quick one's size.
+// thorough effort would make the file 0.5% smaller in four times the time.
+// From a bigger picture on, as the kitty picture's at 1920x1440 (347 KB of
+// rows), the stream is what goes to the terminal, and the thorough effort
+// packs it to 80% of the quick one's size.
 constexpr std::size_t small_picture_rows = 64 * 1024;
 
 // PNG's limit on a side is 2^31 - 1; a picture this program makes is at most
