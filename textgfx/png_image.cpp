@@ -35,7 +35,7 @@ namespace {
 // thorough effort would make the file 0.5% smaller in four times the time.
 // From a bigger picture on, as the kitty picture's at 1920x1440 (347 KB of
 // rows), the stream is what goes to the terminal, and the thorough effort
-// packs it to 80% of the quick one's size.
+// packs it to 88% of the quick one's size.
 constexpr std::size_t small_picture_rows = 64 * 1024;
 
 // PNG's limit on a side is 2^31 - 1; a picture this program makes is at most
