@@ -170,10 +170,6 @@ int write_sheet_png(int font_file, char* path, const char* png_file,
     draw_font_sheet(font_file, path, sheet_in_memory);
     close(font_file);
     std::vector<std::uint8_t> encoded = encode_frame_png(frame_buffer);
-    if (encoded.empty()) {
-        return report_failure(std::string("cannot write ") + png_file +
-                              ": the picture could not be encoded");
-    }
     std::string failure = write_output({encoded}, png_file, png_output, guarded);
     if (!failure.empty()) {
         return report_failure(failure);
