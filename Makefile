@@ -10,8 +10,8 @@ FONT ?= $(SAMPLE)
 # finds OpenGL at run time, so Mesa's software renderer is named here. The
 # BDF test runs FontForge, bdftopcf, pcf2bdf and otf2bdf on the X11 fonts and
 # DejaVu.
-BUILD_PACKAGES = cmake ninja-build g++ libsdl2-dev libdeflate-dev
-TEST_PACKAGES = libgtest-dev libpng-dev xvfb xauth xdotool imagemagick tmux strace kitty xterm libgl1 \
+BUILD_PACKAGES = cmake ninja-build g++ libsdl2-dev
+TEST_PACKAGES = libgtest-dev libpng-dev zlib1g-dev xvfb xauth xdotool imagemagick tmux strace kitty xterm libgl1 \
                 libgl1-mesa-dri fonts-dejavu-core fontforge python3-fontforge xfonts-utils pcf2bdf \
                 otf2bdf xfonts-base
 

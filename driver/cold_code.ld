@@ -10,7 +10,7 @@
  * linker then gives it a segment of its own, and the two more mappings cost
  * a run more time than the pages.) The rooms are named by their folders and
  * files: the game archives, the BDF tools, the commands that read games or
- * BDF fonts, the terminal pictures, the PNG encoder and its compressor.
+ * BDF fonts, the terminal pictures, the PNG encoder and its deflate.
  *
  * Given to GNU ld with -T, before its own script, whose placement of
  * everything else stays as it is (INSERT). The core library is a thin
@@ -47,7 +47,7 @@ SECTIONS
     *libglymmer_core.a:*/textgfx/display/pixel_*(.text .text.*)
     *libglymmer_core.a:*/textgfx/display/terminal*(.text .text.*)
     *libglymmer_core.a:*/textgfx/display/answer_*(.text .text.*)
-    *libdeflate.a:*(.text .text.*)
+    *libglymmer_core.a:*/textgfx/deflate_*(.text .text.*)
     /* Of the C library and the C++ runtime, what only a failure, a wide or
      * floating-point conversion or a loaded library runs: character set
      * conversion, wide streams, floating-point printing and its arithmetic,
@@ -107,7 +107,7 @@ SECTIONS
     *libglymmer_core.a:*/textgfx/display/pixel_*(.rodata .rodata.*)
     *libglymmer_core.a:*/textgfx/display/terminal*(.rodata .rodata.*)
     *libglymmer_core.a:*/textgfx/display/answer_*(.rodata .rodata.*)
-    *libdeflate.a:*(.rodata .rodata.*)
+    *libglymmer_core.a:*/textgfx/deflate_*(.rodata .rodata.*)
   }
 }
 INSERT AFTER .gcc_except_table;
@@ -129,7 +129,7 @@ SECTIONS
     *libglymmer_core.a:*/textgfx/display/*_picture*(.bss .bss.*)
     *libglymmer_core.a:*/textgfx/display/terminal*(.bss .bss.*)
     *libglymmer_core.a:*/textgfx/display/answer_*(.bss .bss.*)
-    *libdeflate.a:*(.bss .bss.*)
+    *libglymmer_core.a:*/textgfx/deflate_*(.bss .bss.*)
   }
 }
 INSERT AFTER .bss;

@@ -170,10 +170,6 @@ int write_sheet_png(int font_file, char* path, const char* png_file,
     draw_font_sheet(font_file, path, sheet_in_memory);
     close(font_file);
     std::vector<std::uint8_t> encoded = encode_frame_png(frame_buffer);
-    if (encoded.empty()) {
-        return report_failure(std::string("cannot write ") + png_file +
-                              ": the picture could not be encoded");
-    }
     std::string failure = write_output({encoded}, png_file, png_output, guarded);
     if (!failure.empty()) {
         return report_failure(failure);
@@ -210,6 +206,13 @@ const named_screen* find_named_screen(const char* name) {
 // The three phases: the check, the conversion, the sheet.
 int show_font(const command_line& command) {
     char* path = command.operand;
+    const named_screen* screen = find_named_screen(command.screen);
+    // A run that may end in a window starts the window before the font is
+    // read, so that SDL loads meanwhile; no window opens before the frame.
+    if (command.png_file == nullptr && (screen == nullptr || screen->backend == display_window)) {
+        set_window_title(path);
+        start_window_program_early(screen != nullptr);
+    }
     std::vector<guarded_file> guarded;
     if (!check_font(path, guarded)) {
         return exit_failed;
@@ -233,7 +236,6 @@ int show_font(const command_line& command) {
         return write_sheet_png(written.font_file, path, command.png_file, guarded);
     }
     set_window_title(path);
-    const named_screen* screen = find_named_screen(command.screen);
     if (screen != nullptr) {
         choose_display(screen->backend);
     }

@@ -173,28 +173,29 @@ int put_in_place(int folder, const char* name, const char* file_name) {
 
 enum link_outcome { link_done, link_failed, link_unsupported };
 
-// Gives the unnamed file a fresh name in the folder. The descriptor itself
-// is linked where the kernel allows it (AT_EMPTY_PATH: any user of the file's
-// own opener since Linux 6.10, only a privileged one before, refused with
-// ENOENT); else the link goes through /proc, which works for any user but
-// costs a fresh process more than the rest of the replacement, for the
-// entries of /proc that it first has to make. Without either, the file
-// system is treated as one without unnamed files.
+// Gives the unnamed file a fresh name in the folder. The link is made from
+// the descriptor itself (AT_EMPTY_PATH), which Linux allows the process that
+// opened the file since 6.10 and a privileged one anywhere, and which costs
+// less than the way through /proc; where it is refused (ENOENT), the link
+// goes through /proc, which works for any user.
 link_outcome link_unnamed_file(int descriptor, int folder, char (&name)[sizeof temporary_pattern]) {
+    bool from_descriptor = true;
     char self_path[64];
-    std::snprintf(self_path, sizeof self_path, "/proc/self/fd/%d", descriptor);
-    bool by_descriptor = true;
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         std::memcpy(name, temporary_pattern, sizeof temporary_pattern);
         fill_unique_suffix(name, attempt);
-        if (by_descriptor) {
+        if (from_descriptor) {
             if (linkat(descriptor, "", folder, name, AT_EMPTY_PATH) == 0) {
                 return link_done;
             }
             if (errno == EEXIST) {
                 continue;
             }
-            by_descriptor = false;
+            if (errno != ENOENT) {
+                return link_failed;
+            }
+            from_descriptor = false;
+            std::snprintf(self_path, sizeof self_path, "/proc/self/fd/%d", descriptor);
         }
         if (linkat(AT_FDCWD, self_path, folder, name, AT_SYMLINK_FOLLOW) == 0) {
             return link_done;

@@ -1,9 +1,8 @@
 # The Built-Using field of the package. Debian asks a binary package to name
 # the source packages whose code it carries in itself: glymmer is linked
 # static, so the C library's (libc.a), and both programs carry the C++
-# runtime (libstdc++.a, libgcc_eh.a) and libdeflate's static archive. The
-# versions are those installed where the package is
-# built, asked of dpkg when it is configured.
+# runtime (libstdc++.a, libgcc_eh.a). The versions are those installed where
+# the package is built, asked of dpkg when it is configured.
 
 # Sets out_var to "SOURCE (= VERSION)" for the source package of the file,
 # failing the configuration when dpkg does not know it.
@@ -31,8 +30,6 @@ foreach(library libc.a libstdc++.a libgcc_eh.a)
     glymmer_source_package_of("${library_path}" source)
     list(APPEND glymmer_built_using "${source}")
 endforeach()
-glymmer_source_package_of("${LIBDEFLATE_ARCHIVE}" source)
-list(APPEND glymmer_built_using "${source}")
 list(REMOVE_DUPLICATES glymmer_built_using)
 list(SORT glymmer_built_using)
 list(JOIN glymmer_built_using ", " GLYMMER_BUILT_USING)

@@ -191,13 +191,15 @@ TEST(faults, failed_write_keeps_the_earlier_temp_wfn) {
 }
 
 // How a traced run is disturbed: at its stop_at-th system call stop
-// (entries and exits both count) it is sent signal_number, and with
+// (entries and exits both count) it is sent signal_number; with
 // refuse_unnamed_files every open of an unnamed file fails as on a file
-// system that has none.
+// system that has none, and with refuse_descriptor_links every link made
+// from a descriptor (AT_EMPTY_PATH) fails as on a kernel before 6.10.
 struct trace_plan {
     int stop_at = INT32_MAX;
     int signal_number = SIGKILL;
     bool refuse_unnamed_files = false;
+    bool refuse_descriptor_links = false;
     bool record_progress = false; // fill in_progress (slows every stop)
 };
 
@@ -223,25 +225,33 @@ bool holds_a_file_in(pid_t pid, const fs::path& dir) {
 }
 
 #if defined(__x86_64__)
-// At the entry of an open of an unnamed file, the call is turned into none;
-// at its exit, it fails as where the file system has no such files.
-void refuse_unnamed_open(pid_t pid, bool at_entry, bool* refusing) {
+// At the entry of a call that the plan refuses, the call is turned into
+// none; at its exit, it fails: an open of an unnamed file as where the file
+// system has no such files, a link from a descriptor as where the kernel
+// allows it only to the privileged.
+void refuse_calls(pid_t pid, const trace_plan& plan, bool at_entry, int* refusing_with) {
     user_regs_struct regs{};
     ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
-    if (at_entry && regs.orig_rax == SYS_openat && (regs.rdx & O_TMPFILE) == O_TMPFILE) {
-        regs.orig_rax = static_cast<unsigned long long>(-1);
+    if (at_entry) {
+        bool unnamed_open = plan.refuse_unnamed_files && regs.orig_rax == SYS_openat &&
+                            (regs.rdx & O_TMPFILE) == O_TMPFILE;
+        bool descriptor_link = plan.refuse_descriptor_links && regs.orig_rax == SYS_linkat &&
+                               (regs.r8 & AT_EMPTY_PATH) != 0;
+        if (unnamed_open || descriptor_link) {
+            regs.orig_rax = static_cast<unsigned long long>(-1);
+            ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
+            *refusing_with = unnamed_open ? EOPNOTSUPP : ENOENT;
+        }
+    } else if (*refusing_with != 0) {
+        regs.rax = static_cast<unsigned long long>(-*refusing_with);
         ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
-        *refusing = true;
-    } else if (!at_entry && *refusing) {
-        regs.rax = static_cast<unsigned long long>(-EOPNOTSUPP);
-        ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
-        *refusing = false;
+        *refusing_with = 0;
     }
 }
-constexpr bool can_refuse_unnamed_files = true;
+constexpr bool can_refuse_calls = true;
 #else
-void refuse_unnamed_open(pid_t, bool, bool*) {}
-constexpr bool can_refuse_unnamed_files = false;
+void refuse_calls(pid_t, const trace_plan&, bool, int*) {}
+constexpr bool can_refuse_calls = false;
 #endif
 
 // Called at every system call stop of a traced run, with whether it is the
@@ -271,7 +281,7 @@ trace_record run_traced(const fs::path& dir, const trace_plan& plan,
     ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
     int signal_to_pass = 0;
     bool at_entry = true; // system call stops alternate, starting with an entry
-    bool refusing = false;
+    int refusing_with = 0;
     while (true) {
         if (ptrace(PTRACE_SYSCALL, pid, nullptr, signal_to_pass) != 0) {
             break;
@@ -285,8 +295,8 @@ trace_record run_traced(const fs::path& dir, const trace_plan& plan,
             signal_to_pass = WSTOPSIG(status); // a real signal, delivered
             continue;
         }
-        if (plan.refuse_unnamed_files) {
-            refuse_unnamed_open(pid, at_entry, &refusing);
+        if (plan.refuse_unnamed_files || plan.refuse_descriptor_links) {
+            refuse_calls(pid, plan, at_entry, &refusing_with);
         }
         if (on_stop) {
             on_stop(pid, at_entry);
@@ -312,14 +322,17 @@ trace_record run_traced(const fs::path& dir, const trace_plan& plan,
 struct route_case {
     const char* name;
     bool refuse_unnamed_files;
+    bool refuse_descriptor_links;
 };
 
-// Both ways of writing: an unnamed file, and the named temporary where the
-// file system has no unnamed files.
+// The ways of writing: an unnamed file linked from its descriptor, the same
+// linked through /proc where the kernel refuses that, and the named
+// temporary where the file system has no unnamed files.
 std::vector<route_case> write_routes() {
-    std::vector<route_case> routes = {{"unnamed temporary", false}};
-    if (can_refuse_unnamed_files) {
-        routes.push_back({"named temporary", true});
+    std::vector<route_case> routes = {{"unnamed temporary", false, false}};
+    if (can_refuse_calls) {
+        routes.push_back({"unnamed temporary, linked through /proc", false, true});
+        routes.push_back({"named temporary", true, false});
     }
     return routes;
 }
@@ -332,12 +345,13 @@ struct stop_range {
 };
 
 stop_range find_conversion_stops(const byte_vector& font, const byte_vector& image,
-                                 bool refuse_unnamed_files, bool* no_ptrace) {
+                                 const route_case& route, bool* no_ptrace) {
     temp_dir dir;
     write_file(dir / "font.001", font);
     write_file(dir / "temp.wfn", earlier_temp_wfn());
     trace_plan plan;
-    plan.refuse_unnamed_files = refuse_unnamed_files;
+    plan.refuse_unnamed_files = route.refuse_unnamed_files;
+    plan.refuse_descriptor_links = route.refuse_descriptor_links;
     plan.record_progress = true;
     trace_record record = run_traced(dir.path(), plan);
     *no_ptrace = record.stops == -2;
@@ -370,8 +384,7 @@ TEST(faults, kill_during_conversion_never_leaves_a_partial_file_under_a_name) {
     for (const route_case& route : write_routes()) {
         SCOPED_TRACE(route.name);
         bool no_ptrace = false;
-        stop_range range =
-            find_conversion_stops(font, image, route.refuse_unnamed_files, &no_ptrace);
+        stop_range range = find_conversion_stops(font, image, route, &no_ptrace);
         if (no_ptrace) {
             GTEST_SKIP() << "this system does not allow ptrace";
         }
@@ -384,6 +397,7 @@ TEST(faults, kill_during_conversion_never_leaves_a_partial_file_under_a_name) {
             trace_plan plan;
             plan.stop_at = stop;
             plan.refuse_unnamed_files = route.refuse_unnamed_files;
+            plan.refuse_descriptor_links = route.refuse_descriptor_links;
             run_traced(dir.path(), plan);
             byte_vector left = read_file(dir / "temp.wfn");
             EXPECT_TRUE(left == earlier_temp_wfn() || left == image)
@@ -424,8 +438,7 @@ TEST(faults, ending_signal_during_conversion_leaves_no_temporary) {
     for (const route_case& route : write_routes()) {
         SCOPED_TRACE(route.name);
         bool no_ptrace = false;
-        stop_range range =
-            find_conversion_stops(font, image, route.refuse_unnamed_files, &no_ptrace);
+        stop_range range = find_conversion_stops(font, image, route, &no_ptrace);
         if (no_ptrace) {
             GTEST_SKIP() << "this system does not allow ptrace";
         }
@@ -440,6 +453,7 @@ TEST(faults, ending_signal_during_conversion_leaves_no_temporary) {
                 plan.stop_at = stop;
                 plan.signal_number = signal_number;
                 plan.refuse_unnamed_files = route.refuse_unnamed_files;
+                plan.refuse_descriptor_links = route.refuse_descriptor_links;
                 run_traced(dir.path(), plan);
                 byte_vector left = read_file(dir / "temp.wfn");
                 EXPECT_TRUE(left == earlier_temp_wfn() || left == image)

@@ -5,7 +5,6 @@
 // answers asked for, run lengths), also when the compressor gets no memory.
 #include <gtest/gtest.h>
 
-#include <libdeflate.h>
 #include <png.h>
 
 #include <cstdint>
@@ -160,7 +159,7 @@ kitty_image decode_kitty(const std::string& text) {
     }
     EXPECT_EQ(at, text.size()) << "bytes after the last chunk";
     std::string data = decode_base64(payload);
-    if (image.keys["f"] == "100") {
+    {
         png_image png{};
         png.version = PNG_IMAGE_VERSION;
         if (png_image_begin_read_from_memory(&png, data.data(), data.size()) == 0) {
@@ -172,57 +171,33 @@ kitty_image decode_kitty(const std::string& text) {
         image.height = static_cast<int>(png.height);
         image.pixels.resize(PNG_IMAGE_SIZE(png));
         EXPECT_NE(png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr), 0);
-    } else {
-        image.width = std::atoi(image.keys["s"].c_str());
-        image.height = std::atoi(image.keys["v"].c_str());
-        image.pixels = data;
     }
     return image;
 }
-
-// A compressor entry that never gets its memory.
-void* no_memory(std::size_t) {
-    return nullptr;
-}
-
-// While alive, every allocation of libdeflate fails.
-struct compressor_without_memory {
-    compressor_without_memory() { libdeflate_set_memory_allocator(no_memory, std::free); }
-    ~compressor_without_memory() { libdeflate_set_memory_allocator(std::malloc, std::free); }
-};
 
 TEST(kitty_picture, gives_the_picture_back_pixel_for_pixel) {
     struct kitty_case {
         const char* name;
         int colors;
         pixel_layout layout;
-        bool compressor_fails;
-        const char* format; // f=, what the image must travel as
     };
     const kitty_case cases[] = {
-        {"exact, the frame's own size", 2, layout_of(320, 0, 0, 0, 0), false, "100"},
-        {"three times, placed inside a cell", 256, layout_of(960, 4, 2, 7, 3), false, "100"},
-        {"an odd multiple", 16, layout_of(900, 0, 0, 0, 2), false, "100"},
-        {"scaled down", 256, layout_of(192, 3, 0, 0, 0), false, "100"},
-        {"two colours at 1920 wide", 2, layout_of(1920, 0, 0, 0, 0), false, "100"},
-        {"no memory to compress: raw pixels", 2, layout_of(960, 1, 1, 3, 5), true, "24"},
-        {"no memory to compress, many colours", 256, layout_of(900, 0, 0, 0, 0), true, "24"},
+        {"exact, the frame's own size", 2, layout_of(320, 0, 0, 0, 0)},
+        {"three times, placed inside a cell", 256, layout_of(960, 4, 2, 7, 3)},
+        {"an odd multiple", 16, layout_of(900, 0, 0, 0, 2)},
+        {"scaled down", 256, layout_of(192, 3, 0, 0, 0)},
+        {"two colours at 1920 wide", 2, layout_of(1920, 0, 0, 0, 0)},
     };
     for (const kitty_case& c : cases) {
         SCOPED_TRACE(c.name);
         frame_bytes frame = speckled_frame(c.colors);
         std::string text;
-        if (c.compressor_fails) {
-            compressor_without_memory failing;
-            append_kitty_picture(text, frame.data(), c.layout);
-        } else {
-            append_kitty_picture(text, frame.data(), c.layout);
-        }
+        append_kitty_picture(text, frame.data(), c.layout);
         kitty_image image = decode_kitty(text);
         EXPECT_EQ(image.cursor_move, "\x1b[" + std::to_string(c.layout.row + 1) + ";" +
                                          std::to_string(c.layout.column + 1) + "H");
         EXPECT_EQ(image.keys["a"], "T");
-        EXPECT_EQ(image.keys["f"], c.format);
+        EXPECT_EQ(image.keys["f"], "100");
         EXPECT_EQ(image.keys.count("o"), 0u) << "nothing is deflated but inside the PNG";
         EXPECT_EQ(image.keys["q"], "2");
         EXPECT_EQ(image.keys["C"], "1");

@@ -1,13 +1,12 @@
 // The PNG pictures, read back by libpng: exactly the frame's colours at any
-// size, in the fewest bits a pixel, and nothing but an empty result when the
-// compressor gets no memory.
+// size, in the fewest bits a pixel, and nothing for a size out of range.
 #include <gtest/gtest.h>
 
-#include <libdeflate.h>
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -42,12 +41,53 @@ struct decoded {
     int bit_depth = 0;
     int color_type = 0;
     int palette_entries = 0;
+    int highest_index = -1; // of any pixel, read from the rows themselves
     bytes rgb;
 };
 
 std::uint32_t read_be32(const std::uint8_t* at) {
     return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 |
            at[3];
+}
+
+// The highest palette index of any pixel, from the file's own rows (every
+// row unfiltered): libpng's simple reading shows an index past the palette's
+// end as black, so a frame of black alone would not show one. -1 where the
+// rows cannot be read.
+int highest_index(const bytes& file, int width, int height, int bits) {
+    bytes stream;
+    for (std::size_t at = 8; at + 12 <= file.size();) {
+        std::size_t length = read_be32(file.data() + at);
+        if (at + 12 + length > file.size()) {
+            return -1;
+        }
+        if (std::string(file.begin() + static_cast<std::ptrdiff_t>(at) + 4,
+                        file.begin() + static_cast<std::ptrdiff_t>(at) + 8) == "IDAT") {
+            stream.insert(stream.end(), file.begin() + static_cast<std::ptrdiff_t>(at) + 8,
+                          file.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
+        }
+        at += 12 + length;
+    }
+    std::size_t row_bytes = 1 + (static_cast<std::size_t>(width) * bits + 7) / 8;
+    bytes rows(row_bytes * static_cast<std::size_t>(height));
+    uLongf size = static_cast<uLongf>(rows.size());
+    if (uncompress(rows.data(), &size, stream.data(), static_cast<uLong>(stream.size())) != Z_OK ||
+        size != rows.size()) {
+        return -1;
+    }
+    int highest = 0;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = rows.data() + row_bytes * static_cast<std::size_t>(y);
+        if (row[0] != 0) {
+            return -1;
+        }
+        for (int x = 0; x < width; ++x) {
+            int bit = x * bits;
+            int index = (row[1 + bit / 8] >> (8 - bits - bit % 8)) & ((1 << bits) - 1);
+            highest = std::max(highest, index);
+        }
+    }
+    return highest;
 }
 
 decoded decode(const bytes& file) {
@@ -74,6 +114,7 @@ decoded decode(const bytes& file) {
     out.ok = true;
     out.width = static_cast<int>(image.width);
     out.height = static_cast<int>(image.height);
+    out.highest_index = highest_index(file, out.width, out.height, out.bit_depth);
     return out;
 }
 
@@ -89,10 +130,6 @@ bytes expected_rgb(const bytes& frame, int width, int height) {
     return rgb;
 }
 
-void* no_memory(std::size_t) {
-    return nullptr;
-}
-
 TEST(png_image, gives_the_frame_back_in_the_fewest_bits) {
     struct depth_case {
         const char* name;
@@ -103,7 +140,9 @@ TEST(png_image, gives_the_frame_back_in_the_fewest_bits) {
         int bit_depth;
     };
     const depth_case cases[] = {
-        {"one colour", 1, 0, 320, 200, 1},
+        {"one colour, black", 1, 0, 320, 200, 1},
+        {"one colour, not black", 1, 9, 320, 200, 1},
+        {"one colour, black, scaled", 1, 0, 960, 600, 1},
         {"black and white, as the sheet", 2, 0, 320, 200, 1},
         {"two colours high in the palette", 2, 254, 320, 200, 1},
         {"three colours", 3, 40, 320, 200, 2},
@@ -134,23 +173,17 @@ TEST(png_image, gives_the_frame_back_in_the_fewest_bits) {
         EXPECT_EQ(png.width, c.width);
         EXPECT_EQ(png.height, c.height);
         EXPECT_TRUE(png.rgb == expected_rgb(frame, c.width, c.height)) << "the pixels differ";
+        EXPECT_GE(png.highest_index, 0) << "the rows cannot be read";
+        EXPECT_LT(png.highest_index, png.palette_entries) << "a pixel past the palette";
     }
 }
 
-TEST(png_image, sizes_out_of_range_and_no_memory_give_nothing) {
+TEST(png_image, sizes_out_of_range_give_nothing) {
     bytes frame = frame_of(2, 0);
     EXPECT_TRUE(encode_picture_png(frame.data(), 0, 200).empty());
     EXPECT_TRUE(encode_picture_png(frame.data(), 320, -1).empty());
     EXPECT_TRUE(encode_picture_png(frame.data(), 1 << 20, 200).empty());
-
-    libdeflate_set_memory_allocator(no_memory, std::free);
-    bytes small = encode_frame_png(frame.data());
-    bytes large = encode_picture_png(frame.data(), 1920, 1440);
-    libdeflate_set_memory_allocator(std::malloc, std::free);
-    EXPECT_TRUE(small.empty());
-    EXPECT_TRUE(large.empty());
-    // And with memory again, a picture.
-    EXPECT_TRUE(decode(encode_frame_png(frame.data())).ok);
+    EXPECT_TRUE(decode(encode_picture_png(frame.data(), 1 << 16, 1)).ok) << "the largest side";
 }
 
 } // namespace

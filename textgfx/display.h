@@ -30,6 +30,24 @@ display_backend current_display();
 // no slash), else the folder it was installed to.
 void use_sdl_window();
 void use_window_program(const char* program);
+// For a run that will show its sheet in a window if one opens (only_window:
+// the user named the window), called before the font is read, with the
+// window's title set: starts the window program at once where it was chosen
+// and a display can be reached, so that SDL loads while the font is
+// converted. The process forks; the parent becomes the window program, which
+// opens no window before the frame comes, and this returns in the child,
+// which goes on with the run and whose display_wait_for_key hands the frame
+// over. Returns in the process as it was where the window program cannot
+// start so.
+void start_window_program_early(bool only_window);
+// The SDL window's start-up, ahead of the frame, for use_sdl_window's window:
+// loads SDL, then, unless keep_going says the frame will not come, starts its
+// video, which connects to the display server but shows nothing. Each step
+// is done once; the window's opening takes what is left, and says whether it
+// worked. False when keep_going stopped it. abandon_sdl_window ends a video
+// that no window will follow.
+bool prepare_sdl_window(bool (*keep_going)());
+void abandon_sdl_window();
 
 // The title a window shows in its title bar; "GLYMMER" until one is set.
 // Copied, and cut to the longest title kept (display_title_max bytes).

@@ -1,11 +1,10 @@
 // The frame as a PNG file's bytes.
 //
 // The sheet is long runs of one or two colours. As an indexed picture of 1
-// bit a pixel it is 8 KB before deflating, and the deflate is libdeflate's,
-// linked in from its static archive: of the compressors weighed (zlib,
-// stb_image_write's own, libdeflate) it packs this picture the smallest for
-// the least work. Only the parts that compress are linked, and nothing of it
-// runs before a picture is made.
+// bit a pixel it is 8 KB before deflating, and the deflate is the program's
+// own (deflate_stream.h): the libraries weighed (zlib, libdeflate) pack it no
+// smaller and take two to three times as long in a run, in setting up
+// tables of fresh pages for 8 KB of input or in instructions.
 //
 // Every row goes unfiltered (filter type 0). On rows of packed bits the
 // differences that the other filters take mix neighbouring pixels into bytes
@@ -14,30 +13,30 @@
 // Up filter.
 #include "textgfx/png_image.h"
 
-#include <libdeflate.h>
-
+#include <algorithm>
 #include <array>
 #include <cstring>
-#include <memory>
-#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "convert/be32.h"
 #include "convert/le64.h"
+#include "textgfx/deflate_stream.h"
 #include "textgfx/display/pixel_layout.h"
 #include "textgfx/display/vga_palette.h"
 #include "textgfx/screen.h"
 
 namespace {
 
-// The frame's 8 KB of rows cost the compressor more in setting up than in
-// packing: its tables come as fresh pages, each a fault, and level 1 uses
-// about 20 fewer of them than the default level 6 (some 100 us of a run
-// here), for a file 2.5% larger. From a bigger picture on, as the kitty
-// picture's at 1920x1440 (347 KB of rows), the two take the same time and
-// level 6 packs to 60% of level 1's size, which is what goes to the terminal.
+// The frame's 8 KB of rows are packed with the quick effort: one picture
+// written to a file, where every instruction and fresh page counts and the
+// thorough effort would make the file 0.5% smaller in four times the time.
+// From a bigger picture on, as the kitty picture's at 1920x1440 (347 KB of
+// rows), the stream is what goes to the terminal, and the thorough effort
+// packs it to 88% of the quick one's size.
 constexpr std::size_t small_picture_rows = 64 * 1024;
-constexpr int small_picture_level = 1;
-constexpr int deflate_level = 6;
 
 // PNG's limit on a side is 2^31 - 1; a picture this program makes is at most
 // twelve times the frame (pixel_layout.cpp), far below this one, which keeps
@@ -69,6 +68,14 @@ constexpr std::uint64_t zero_bytes(std::uint64_t word) {
 }
 
 constexpr std::uint64_t all_high_bits = every_byte(0x80);
+
+// The high bits of the eight bytes of the word as one byte, byte 0's the
+// highest, as PNG wants the first pixel in the high bit: shifted down to
+// bit 8i of byte i, the multiplication gathers bit 8i into bit 63-i. No two
+// of the shifted bits meet, so nothing carries.
+std::uint8_t gather_high_bits(std::uint64_t high_bits) {
+    return static_cast<std::uint8_t>(((high_bits >> 7) * 0x8040201008040201u) >> 56);
+}
 
 // Whether every pixel of the frame is `first` or `second`, eight at a time:
 // the sheet's frame is two colours, and this look costs a sixth of a table
@@ -125,12 +132,7 @@ void pack_two_color_row(const std::uint8_t* pixels, std::size_t width, std::uint
     std::uint64_t second_bytes = every_byte(second);
     std::size_t x = 0;
     for (; x + 8 <= width; x += 8) {
-        // The high bit of byte i says whether pixel i is `second`; the
-        // multiplication gathers bit 8i+7 of the word into bit 7-i of its top
-        // byte, as PNG wants the first pixel in the high bit. No two of the
-        // shifted bits meet, so nothing carries.
-        std::uint64_t matches = zero_bytes(read_le64(pixels + x) ^ second_bytes) >> 7;
-        *out++ = static_cast<std::uint8_t>((matches * 0x8040201008040201u) >> 56);
+        *out++ = gather_high_bits(zero_bytes(read_le64(pixels + x) ^ second_bytes));
     }
     if (x < width) {
         unsigned bits = 0;
@@ -144,6 +146,9 @@ void pack_two_color_row(const std::uint8_t* pixels, std::size_t width, std::uint
 // One row at 1, 2, 4 or 8 bits a pixel, the high bits first, padded with 0.
 void pack_row(const std::uint8_t* pixels, std::size_t width, const picture_palette& palette,
               std::uint8_t* out) {
+    if (palette.count < 2) {
+        return; // every pixel slot 0, as the row already is
+    }
     if (palette.bits == 1) {
         pack_two_color_row(pixels, width, palette.index_at[1], out);
         return;
@@ -199,29 +204,6 @@ std::vector<std::uint8_t> packed_rows(const std::uint8_t* frame, const picture_p
     return packed;
 }
 
-struct compressor_deleter {
-    void operator()(libdeflate_compressor* compressor) const {
-        libdeflate_free_compressor(compressor);
-    }
-};
-
-// The rows as a zlib stream, or empty when the compressor gets no memory.
-std::vector<std::uint8_t> deflate_rows(const std::vector<std::uint8_t>& rows) {
-    std::unique_ptr<libdeflate_compressor, compressor_deleter> compressor(
-        libdeflate_alloc_compressor(rows.size() <= small_picture_rows ? small_picture_level
-                                                                      : deflate_level));
-    if (compressor == nullptr) {
-        return {};
-    }
-    std::vector<std::uint8_t> stream(libdeflate_zlib_compress_bound(compressor.get(), rows.size()));
-    std::size_t size = libdeflate_zlib_compress(compressor.get(), rows.data(), rows.size(),
-                                                stream.data(), stream.size());
-    // The bound is what the stream can take at most, so 0 (no room) cannot
-    // happen; it would give an empty picture, not a wrong one.
-    stream.resize(size);
-    return stream;
-}
-
 void append_chunk(std::vector<std::uint8_t>& file, const char (&type)[5], const std::uint8_t* data,
                   std::size_t size) {
     std::size_t start = file.size();
@@ -233,20 +215,97 @@ void append_chunk(std::vector<std::uint8_t>& file, const char (&type)[5], const 
         std::memcpy(chunk + 8, data, size);
     }
     // The CRC covers the type and the data.
-    write_be32(chunk + 8 + size, libdeflate_crc32(0, chunk + 4, 4 + size));
+    write_be32(chunk + 8 + size, crc32_of(0, chunk + 4, 4 + size));
 }
 
-std::vector<std::uint8_t> encode_png(const std::uint8_t* frame, const std::vector<int>& columns,
-                                     const std::vector<int>& rows) {
-    picture_palette palette = palette_of(frame);
-    std::vector<std::uint8_t> stream = deflate_rows(packed_rows(frame, palette, columns, rows));
-    if (stream.empty()) {
-        return {};
+#if defined(__SSE2__)
+// Each byte with its bits in the opposite order.
+constexpr std::array<std::uint8_t, 256> reversed_bits = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        unsigned reversed = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+            reversed |= ((byte >> bit) & 1) << (7 - bit);
+        }
+        table[byte] = static_cast<std::uint8_t>(reversed);
     }
+    return table;
+}();
+#endif
+
+// The frame at its own size when it shows one or two colours, the sheet's
+// case, packed at 1 bit a pixel in the same pass that checks its colours:
+// false where a third colour turns up.
+bool pack_two_color_frame(const std::uint8_t* frame, picture_palette& palette,
+                          std::vector<std::uint8_t>& packed) {
+    std::uint8_t first = frame[0];
+    std::uint8_t other = first;
+    for (int at = 1; at < frame_buffer_bytes && other == first; ++at) {
+        other = frame[at];
+    }
+    std::uint8_t low = std::min(first, other);
+    std::uint8_t high = std::max(first, other);
+    palette.index_at[0] = low;
+    palette.index_at[1] = high;
+    palette.count = low == high ? 1 : 2;
+    palette.bits = 1;
+    static_assert(screen_width % 16 == 0, "a frame row is whole groups of 16 pixels");
+    // Of one colour, every pixel is slot 0.
+    constexpr std::size_t row_bytes = 1 + screen_width / 8;
+    packed.resize(row_bytes * screen_height);
+    std::uint8_t* out = packed.data();
+#if defined(__SSE2__)
+    // Sixteen pixels at a time: a byte compare gives each pixel's byte as all
+    // ones or zeros, and their top bits, gathered, are the pixels' bits with
+    // pixel i in bit i, which PNG wants the other way round in each byte.
+    __m128i low_pixels = _mm_set1_epi8(static_cast<char>(low));
+    __m128i high_pixels = _mm_set1_epi8(static_cast<char>(high));
+    unsigned slot_one_bits = palette.count == 2 ? 0xFFFF : 0;
+    for (const std::uint8_t* row = frame; row < frame + frame_buffer_bytes; row += screen_width) {
+        *out++ = filter_none;
+        for (int x = 0; x < screen_width; x += 16) {
+            __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            __m128i is_high = _mm_cmpeq_epi8(pixels, high_pixels);
+            __m128i is_low = _mm_cmpeq_epi8(pixels, low_pixels);
+            if (_mm_movemask_epi8(_mm_or_si128(is_high, is_low)) != 0xFFFF) {
+                return false;
+            }
+            unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(is_high)) & slot_one_bits;
+            *out++ = reversed_bits[bits & 0xFF];
+            *out++ = reversed_bits[bits >> 8];
+        }
+    }
+#else
+    std::uint64_t low_bytes = every_byte(low);
+    std::uint64_t high_bytes = every_byte(high);
+    std::uint64_t slot_one = palette.count == 2 ? ~std::uint64_t{0} : 0;
+    for (const std::uint8_t* row = frame; row < frame + frame_buffer_bytes; row += screen_width) {
+        *out++ = filter_none;
+        for (int x = 0; x < screen_width; x += 8) {
+            std::uint64_t pixels = read_le64(row + x);
+            std::uint64_t is_high = zero_bytes(pixels ^ high_bytes);
+            if ((is_high | zero_bytes(pixels ^ low_bytes)) != all_high_bits) {
+                return false;
+            }
+            *out++ = gather_high_bits(is_high & slot_one);
+        }
+    }
+#endif
+    return true;
+}
+
+// The PNG file of the packed rows.
+std::vector<std::uint8_t> png_file(const picture_palette& palette,
+                                   const std::vector<std::uint8_t>& packed, std::size_t width,
+                                   std::size_t height) {
+    std::size_t row_bytes = 1 + (width * static_cast<std::size_t>(palette.bits) + 7) / 8;
+    std::vector<std::uint8_t> stream = deflate_zlib_stream(
+        packed.data(), packed.size(), row_bytes,
+        packed.size() <= small_picture_rows ? deflate_effort::quick : deflate_effort::thorough);
 
     std::uint8_t header[13];
-    write_be32(header, static_cast<std::uint32_t>(columns.size()));
-    write_be32(header + 4, static_cast<std::uint32_t>(rows.size()));
+    write_be32(header, static_cast<std::uint32_t>(width));
+    write_be32(header + 4, static_cast<std::uint32_t>(height));
     header[8] = static_cast<std::uint8_t>(palette.bits);
     header[9] = color_type_indexed;
     header[10] = 0; // deflate
@@ -274,6 +333,11 @@ std::vector<std::uint8_t> encode_png(const std::uint8_t* frame, const std::vecto
 } // namespace
 
 std::vector<std::uint8_t> encode_frame_png(const std::uint8_t* frame) {
+    picture_palette palette;
+    std::vector<std::uint8_t> packed;
+    if (pack_two_color_frame(frame, palette, packed)) {
+        return png_file(palette, packed, screen_width, screen_height);
+    }
     return encode_picture_png(frame, screen_width, screen_height);
 }
 
@@ -289,5 +353,7 @@ std::vector<std::uint8_t> encode_picture_png(const std::uint8_t* frame, int widt
     for (int y = 0; y < height; ++y) {
         rows[static_cast<std::size_t>(y)] = frame_row_at(y, height);
     }
-    return encode_png(frame, columns, rows);
+    picture_palette palette = palette_of(frame);
+    return png_file(palette, packed_rows(frame, palette, columns, rows),
+                    static_cast<std::size_t>(width), static_cast<std::size_t>(height));
 }

@@ -17,6 +17,7 @@ int terminal_wait_for_key();
 void terminal_close();
 
 // An SDL2 window in this process. False when no real video driver starts.
+// It takes whatever prepare_sdl_window left to do.
 bool window_open(const std::uint8_t* frame);
 int window_wait_for_key();
 void window_close();

@@ -5,17 +5,13 @@
 // colours need, made by the PNG screen's encoder: the sheet of two colours at
 // 1920x1440 is 1 bit a pixel, 347 KB before deflating and a few KB after,
 // where 24-bit colour would be 8 MB to deflate. The terminal reads the PNG's
-// palette back to the same colours. Where the encoder gets no memory, the
-// picture goes as raw 24-bit colour (f=24), which needs no compressor.
+// palette back to the same colours.
 #include "textgfx/display/kitty_picture.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "textgfx/display/escape_text.h"
-#include "textgfx/display/vga_palette.h"
 #include "textgfx/png_image.h"
-#include "textgfx/screen.h"
 
 namespace {
 
@@ -45,46 +41,11 @@ void append_base64(std::string& out, const unsigned char* bytes, std::size_t cou
 
 } // namespace
 
-std::string make_picture_rgb(const std::uint8_t* frame, int width, int height) {
-    std::vector<int> columns(static_cast<std::size_t>(width));
-    for (int x = 0; x < width; ++x) {
-        columns[static_cast<std::size_t>(x)] = frame_column_at(x, width);
-    }
-    std::size_t row_bytes = 3 * static_cast<std::size_t>(width);
-    std::string rgb(row_bytes * static_cast<std::size_t>(height), '\0');
-    int previous_source = -1;
-    for (int y = 0; y < height; ++y) {
-        int source = frame_row_at(y, height);
-        char* row = rgb.data() + row_bytes * static_cast<std::size_t>(y);
-        if (source == previous_source) {
-            // A frame row taller than one picture row: the same bytes again.
-            std::copy(row - row_bytes, row, row);
-            continue;
-        }
-        previous_source = source;
-        const std::uint8_t* frame_row = frame + source * screen_width;
-        for (int x = 0; x < width; ++x) {
-            rgb_color color = vga_palette_color(frame_row[columns[static_cast<std::size_t>(x)]]);
-            row[3 * x] = static_cast<char>(color.red);
-            row[3 * x + 1] = static_cast<char>(color.green);
-            row[3 * x + 2] = static_cast<char>(color.blue);
-        }
-    }
-    return rgb;
-}
-
 void append_kitty_picture(std::string& out, const std::uint8_t* frame, const pixel_layout& layout) {
     std::vector<std::uint8_t> png = encode_picture_png(frame, layout.width, layout.height);
-    bool as_png = !png.empty();
     std::string encoded;
-    if (as_png) {
-        encoded.reserve((png.size() + 2) / 3 * 4);
-        append_base64(encoded, png.data(), png.size());
-    } else {
-        std::string rgb = make_picture_rgb(frame, layout.width, layout.height);
-        encoded.reserve((rgb.size() + 2) / 3 * 4);
-        append_base64(encoded, reinterpret_cast<const unsigned char*>(rgb.data()), rgb.size());
-    }
+    encoded.reserve((png.size() + 2) / 3 * 4);
+    append_base64(encoded, png.data(), png.size());
 
     append_cursor_move(out, layout.row, layout.column);
     out.reserve(out.size() + encoded.size() + encoded.size() / kitty_chunk_bytes * 16 + 128);
@@ -92,15 +53,9 @@ void append_kitty_picture(std::string& out, const std::uint8_t* frame, const pix
         bool last = at + kitty_chunk_bytes >= encoded.size();
         out += "\x1b_G";
         if (at == 0) {
-            out += as_png ? "a=T,f=100,q=2,C=1,i=" : "a=T,f=24,q=2,C=1,i=";
+            // A PNG file gives its own size.
+            out += "a=T,f=100,q=2,C=1,i=";
             append_number(out, kitty_picture_id);
-            if (!as_png) {
-                // A PNG file gives its own size; raw pixels need theirs.
-                out += ",s=";
-                append_number(out, layout.width);
-                out += ",v=";
-                append_number(out, layout.height);
-            }
             out += ",X=";
             append_number(out, layout.x_in_cell);
             out += ",Y=";

@@ -1,7 +1,6 @@
 // The frame as a kitty graphics protocol image: the 4:3 picture as a PNG
-// file (f=100) in the VGA colours, or where there is no memory to encode it,
-// raw 24-bit colour (f=24 with its size), base64 in chunks of at most 4096
-// bytes, each chunk its own escape sequence:
+// file (f=100) in the VGA colours, base64 in chunks of at most 4096 bytes,
+// each chunk its own escape sequence:
 //
 //   ESC _ G a=T,f=100,q=2,C=1,i=ID,X=x,Y=y,m=1 ; <base64> ST
 //   ESC _ G m=1 ; <base64> ST
@@ -26,7 +25,3 @@ inline constexpr std::size_t kitty_chunk_bytes = 4096;
 void append_kitty_picture(std::string& out, const std::uint8_t* frame, const pixel_layout& layout);
 // Appends the sequence that deletes the image and its data.
 void append_kitty_removal(std::string& out);
-
-// The picture's pixels, 3 bytes each, row after row: the frame scaled by the
-// layout and coloured by the VGA palette; what goes when no PNG can be made.
-std::string make_picture_rgb(const std::uint8_t* frame, int width, int height);

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "textgfx/display.h"
 #include "textgfx/display/backends.h"
@@ -57,6 +58,11 @@ decltype(&SDL_PollEvent) sdl_poll_event;
 decltype(&SDL_GetWindowWMInfo) sdl_get_window_wm_info;
 
 void* sdl_library = nullptr;
+// How far the window's start-up has come: loading SDL, and starting its
+// video, each done once, ahead of the frame where the caller can.
+enum start_step { step_not_tried, step_done, step_failed };
+start_step library_state = step_not_tried;
+start_step video_state = step_not_tried;
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
@@ -104,7 +110,14 @@ bool load_sdl() {
     }
     // Never closed: the display libraries that SDL pulls in may have
     // registered exit handlers of their own.
-    sdl_library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    //
+    // Bound lazily. Each function this file calls is looked up below, and
+    // SDL as Debian builds it binds all of its own calls as it loads
+    // (BIND_NOW), so a library behind it that lacks one still fails here;
+    // what is left to bind when first called are the calls inside the
+    // display and sound libraries behind SDL, most of which a window that
+    // shows one frame never makes.
+    sdl_library = dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_LOCAL);
     if (sdl_library == nullptr) {
         return false;
     }
@@ -148,6 +161,27 @@ bool video_driver_acceptable() {
            (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
 }
 
+// SDL's video on X opens Xlib's input method, which parses the compose table
+// of the user's locale on every start: in a UTF-8 locale some 5,000 lines,
+// about 10 ms of CPU, the largest single part of the window's start-up. The
+// window takes its keys by their scancodes and never composed text, so Xlib
+// is told to read an empty table instead, by the one setting it has for that
+// (XCOMPOSEFILE), and only while the video starts: the user's own setting is
+// back for anything that runs later.
+bool init_video_without_compose_table() {
+    const char* user_setting = std::getenv("XCOMPOSEFILE");
+    std::string saved = user_setting != nullptr ? user_setting : "";
+    bool had_setting = user_setting != nullptr;
+    setenv("XCOMPOSEFILE", "/dev/null", 1);
+    bool started = sdl_init(SDL_INIT_VIDEO) == 0;
+    if (had_setting) {
+        setenv("XCOMPOSEFILE", saved.c_str(), 1);
+    } else {
+        unsetenv("XCOMPOSEFILE");
+    }
+    return started;
+}
+
 bool start_video() {
     // The process's own handlers end the wait; SDL's would turn the signals
     // into quit events only while SDL is up.
@@ -168,7 +202,10 @@ bool start_video() {
             sdl_set_hint(SDL_HINT_VIDEODRIVER, "wayland");
         }
     }
-    if (sdl_init(SDL_INIT_VIDEO) != 0) {
+    // SDL's own start (its events, and its session bus connection, which may
+    // start programs of its own) comes first, so that the setting below
+    // reaches nothing but the video's start.
+    if (sdl_init(SDL_INIT_EVENTS) != 0 || !init_video_without_compose_table()) {
         sdl_quit();
         return false;
     }
@@ -177,6 +214,20 @@ bool start_video() {
         return false;
     }
     return true;
+}
+
+bool load_library_once() {
+    if (library_state == step_not_tried) {
+        library_state = window_display_possible() && load_sdl() ? step_done : step_failed;
+    }
+    return library_state == step_done;
+}
+
+bool start_video_once() {
+    if (video_state == step_not_tried) {
+        video_state = load_library_once() && start_video() ? step_done : step_failed;
+    }
+    return video_state == step_done;
 }
 
 // Sized and placed for the usable part of the first display, with the
@@ -378,17 +429,31 @@ int handle_event(const SDL_Event& event) {
 
 } // namespace
 
-bool window_open(const std::uint8_t* frame) {
-    if (!window_display_possible() || !load_sdl()) {
+bool prepare_sdl_window(bool (*keep_going)()) {
+    load_library_once();
+    if (!keep_going()) {
         return false;
     }
+    start_video_once();
+    return true;
+}
+
+void abandon_sdl_window() {
+    if (video_state == step_done) {
+        sdl_quit();
+        video_state = step_not_tried;
+    }
+}
+
+bool window_open(const std::uint8_t* frame) {
+    if (!start_video_once()) {
+        return false;
+    }
+    // SDL is started once; a window that fails from here starts it anew.
+    video_state = step_not_tried;
     // Caught before the window shows, so that a signal sent once it is up
     // always ends the wait rather than the process.
     catch_stop_signals();
-    if (!start_video()) {
-        release_stop_signals();
-        return false;
-    }
     if (!create_window()) {
         destroy_window();
         sdl_quit();

@@ -1,15 +1,28 @@
 // The window shown by a program of its own. The ordinary program is linked
 // static, which spares every run the dynamic loader but leaves it no way to
-// load SDL; when a window is wanted, it writes the finished frame into an
-// anonymous memory file and replaces itself by exec with glymmer-window,
-// which shows that frame, waits for the key and ends the run. The process
-// stays the same one throughout, so its parent, its signals and its exit
-// status are the run's.
+// load SDL; when a window is wanted, it replaces itself by exec with
+// glymmer-window, which shows the frame, waits for the key and ends the run.
+// The process stays the same one throughout, so its parent, its signals and
+// its exit status are the run's.
+//
+// Loading SDL and the libraries behind it takes many times longer than
+// converting the font and drawing the sheet, so the window program starts
+// before the font is even read: the process forks, the parent becomes the
+// window program and loads SDL, and the child reads, converts and draws as
+// any run does, then hands the frame over through a pipe and ends. A child
+// that ends without a frame (the font was refused, or a file could not be
+// written) has said why itself; the window program then ends with its status
+// and shows nothing. Where the early start cannot be had, the finished frame
+// goes over in an anonymous memory file instead, by the same exec.
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +48,10 @@ const std::uint8_t* handed_frame = nullptr;
 // /proc/self/exe; null when the program did not say.
 const char* started_as = nullptr;
 bool handed_only_window = false;
+// Set once the program chose to show its window by this program.
+bool window_program_chosen = false;
+// In the child of an early start: the pipe the frame goes into; -1 otherwise.
+int early_frame_pipe = -1;
 
 bool is_set(const char* name) {
     const char* value = std::getenv(name);
@@ -127,6 +144,27 @@ bool write_all(int descriptor, const std::uint8_t* bytes, std::size_t count) {
     return true;
 }
 
+// The child's end of an early start: the frame goes to the window program,
+// all that the run wrote before it is out, and the child ends. Returns only
+// when the window program did not take the frame.
+void hand_over_early() {
+    std::fflush(nullptr);
+    // A window program that went away must not end this process unseen.
+    struct sigaction ignore;
+    struct sigaction saved;
+    std::memset(&ignore, 0, sizeof ignore);
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &saved);
+    bool sent = write_all(early_frame_pipe, handed_frame, frame_buffer_bytes);
+    close(early_frame_pipe);
+    early_frame_pipe = -1;
+    if (sent) {
+        _exit(0);
+    }
+    sigaction(SIGPIPE, &saved, nullptr);
+}
+
 // Returns only when the hand-over failed.
 void exec_window_program() {
     int frame_file = memfd_create("glymmer-frame", 0);
@@ -156,7 +194,77 @@ bool window_display_possible() {
     return is_set("SDL_VIDEODRIVER") || is_set("DISPLAY") || is_set("WAYLAND_DISPLAY");
 }
 
+void start_window_program_early(bool only_window) {
+    if (!window_program_chosen || !window_display_possible() || !find_window_program()) {
+        return;
+    }
+    // The frame, from the child to the window program; and the window
+    // program's start, for the child: closed by the exec, or given a byte
+    // when the exec failed.
+    int frame_pipe[2];
+    int started_pipe[2];
+    if (pipe2(frame_pipe, O_CLOEXEC) != 0) {
+        return;
+    }
+    if (pipe2(started_pipe, O_CLOEXEC) != 0) {
+        close(frame_pipe[0]);
+        close(frame_pipe[1]);
+        return;
+    }
+    pid_t parent = getpid();
+    pid_t child = fork();
+    if (child < 0) {
+        for (int end : {frame_pipe[0], frame_pipe[1], started_pipe[0], started_pipe[1]}) {
+            close(end);
+        }
+        return;
+    }
+    if (child == 0) {
+        close(frame_pipe[0]);
+        close(started_pipe[1]);
+        // The run is the window program's: when it ends, however, this
+        // child's work is for nobody.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        char failed;
+        ssize_t got;
+        do {
+            got = read(started_pipe[0], &failed, 1);
+        } while (got < 0 && errno == EINTR);
+        close(started_pipe[0]);
+        // Nothing is written yet, not even the banner that stdio holds: where
+        // the window program did not start, the parent goes on with the run
+        // alone.
+        if (got != 0 || getppid() != parent) {
+            _exit(0);
+        }
+        early_frame_pipe = frame_pipe[1];
+        return;
+    }
+    close(frame_pipe[1]);
+    close(started_pipe[0]);
+    // The frame's end stays open across the exec; the other is closed by it.
+    fcntl(frame_pipe[0], F_SETFD, 0);
+    char source[48];
+    std::snprintf(source, sizeof source, "%d:%ld", frame_pipe[0], static_cast<long>(child));
+    char only_window_word[sizeof only_window_argument];
+    std::memcpy(only_window_word, only_window_argument, sizeof only_window_word);
+    char* arguments[] = {window_program_path, source, const_cast<char*>(display_title()),
+                         only_window ? only_window_word : nullptr, nullptr};
+    execv(window_program_path, arguments);
+    // The child ends at once, and the run goes on here as if it had not
+    // started.
+    [[maybe_unused]] ssize_t written = write(started_pipe[1], "x", 1);
+    close(started_pipe[1]);
+    close(frame_pipe[0]);
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
 bool window_program_open(const std::uint8_t* frame, bool only_window) {
+    if (early_frame_pipe >= 0) {
+        handed_frame = frame;
+        return true;
+    }
     if (!window_display_possible() || !find_window_program()) {
         return false;
     }
@@ -166,7 +274,11 @@ bool window_program_open(const std::uint8_t* frame, bool only_window) {
 }
 
 int window_program_wait_for_key() {
-    exec_window_program();
+    if (early_frame_pipe >= 0) {
+        hand_over_early();
+    } else {
+        exec_window_program();
+    }
     return -1;
 }
 
@@ -176,6 +288,7 @@ void window_program_close() {
 
 void use_window_program(const char* program) {
     started_as = program;
+    window_program_chosen = true;
     window_open_call = window_program_open;
     window_wait_for_key_call = window_program_wait_for_key;
     window_close_call = window_program_close;
