@@ -64,7 +64,7 @@ FUZZ_SECONDS ?= 60
 # by side for FUZZ_LONG_SECONDS each, the corpus kept in $(FUZZ_BUILD)/corpus.
 FUZZ_LONG_SECONDS ?= 3600
 FUZZ_JOBS ?= $(shell nproc)
-FUZZ_PACKAGES = clang-14 libclang-rt-14-dev llvm-14
+FUZZ_PACKAGES = clang-14 libclang-rt-14-dev llvm-14 zlib1g-dev
 FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined,implicit-integer-truncation \
              -fno-sanitize-recover=all -fno-omit-frame-pointer
 SANITIZE_BUILD ?= build-asan

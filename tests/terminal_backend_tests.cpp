@@ -253,6 +253,7 @@ TEST(terminal_backend, the_picture_follows_the_answers_and_they_never_reach_the_
         // A key among the answers ends the run once the wait for them is
         // over, before any picture; -1 when the key is typed on the picture.
         int key_in_answers = -1;
+        const char* term = "xterm-256color";
     };
     const winsize with_pixels{35, 100, 900, 700};
     const winsize no_pixels{35, 100, 0, 0};
@@ -289,6 +290,15 @@ TEST(terminal_backend, the_picture_follows_the_answers_and_they_never_reach_the_
          sixel_picture, true},
         {"a key typed before the start is the key", with_pixels, nullptr, kitty, "", kitty_picture,
          true, true, 'q'},
+        {"kitty by its name, with the pixel size, is not asked", with_pixels, nullptr, "", "",
+         kitty_picture, false, false, -1, "xterm-kitty"},
+        {"kitty by its name, a key typed before the start is the key", with_pixels, nullptr, "", "",
+         kitty_picture, false, true, 'q', "xterm-kitty"},
+        {"kitty by its name is asked for the pixel size the system does not give", no_pixels,
+         nullptr, "\x1b_Gi=31;OK\x1b\\\x1b[6;20;9t\x1b[?62;c", "", kitty_picture, true, false, -1,
+         "xterm-kitty"},
+        {"a picture named goes before kitty's name", with_pixels, "sixel", "", "", sixel_picture,
+         false, false, -1, "xterm-kitty"},
     };
     for (const answer_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,7 +307,7 @@ TEST(terminal_backend, the_picture_follows_the_answers_and_they_never_reach_the_
         if (c.typed_ahead) {
             ASSERT_EQ(write(run.master(), "q", 1), 1);
         }
-        ASSERT_TRUE(start_backend(run, c.graphics));
+        ASSERT_TRUE(start_backend(run, c.graphics, c.term));
 
         std::string& seen = run.seen;
         if (c.asked) {
@@ -317,6 +327,7 @@ TEST(terminal_backend, the_picture_follows_the_answers_and_they_never_reach_the_
             for (picture_kind kind : kinds) {
                 EXPECT_EQ(find_picture(seen, kind), std::string::npos) << "picture kind " << kind;
             }
+            EXPECT_EQ(seen.find(query_end) != std::string::npos, c.asked);
             continue;
         }
         // Nothing but the picture asked for ends the wait for it.
@@ -373,10 +384,15 @@ TEST(terminal_backend, a_resize_replaces_the_image) {
         std::string answer;
         std::string image_start;
         std::string removal;
+        // kitty by its name, with the pixel size, is asked nothing, before
+        // the resizes or after them.
+        const char* term = "xterm-256color";
     };
+    const std::string kitty_removal = "\x1b_Ga=d,d=I,q=2,i=320\x1b\\";
     const resize_case cases[] = {
-        {"kitty", "\x1b_Gi=31;OK\x1b\\\x1b[?62;c", "\x1b_Ga=T,", "\x1b_Ga=d,d=I,q=2,i=320\x1b\\"},
+        {"kitty", "\x1b_Gi=31;OK\x1b\\\x1b[?62;c", "\x1b_Ga=T,", kitty_removal},
         {"sixel", "\x1b[?63;4c", "\x1bP9;1q", "\x1b[2J"},
+        {"kitty by its name", "", "\x1b_Ga=T,", kitty_removal, "xterm-kitty"},
     };
     const char hint[] = "Exact picture from 40x16 cells; this terminal has 60x10.";
     for (const resize_case& c : cases) {
@@ -385,12 +401,14 @@ TEST(terminal_backend, a_resize_replaces_the_image) {
         const winsize large{30, 80, 640, 480};
         const winsize small{10, 60, 480, 160};
         ASSERT_EQ(ioctl(run.slave(), TIOCSWINSZ, &large), 0);
-        ASSERT_TRUE(start_backend(run));
+        ASSERT_TRUE(start_backend(run, nullptr, c.term));
 
         std::string& seen = run.seen;
-        ASSERT_TRUE(run.read_until(query_end));
-        ASSERT_EQ(write(run.master(), c.answer.data(), c.answer.size()),
-                  static_cast<ssize_t>(c.answer.size()));
+        if (!c.answer.empty()) {
+            ASSERT_TRUE(run.read_until(query_end));
+            ASSERT_EQ(write(run.master(), c.answer.data(), c.answer.size()),
+                      static_cast<ssize_t>(c.answer.size()));
+        }
         ASSERT_TRUE(run.read_until(c.image_start));
         std::size_t first = seen.find(c.image_start);
         EXPECT_EQ(seen.find(hint), std::string::npos);
@@ -408,7 +426,7 @@ TEST(terminal_backend, a_resize_replaces_the_image) {
         // start of its header, up to the width 192 and the height 144) are
         // these 32 digits of base64.
         const std::string scaled =
-            c.name == std::string("kitty") ? "iVBORw0KGgoAAAANSUhEUgAAAMAAAACQ" : "\"1;1;192;144";
+            c.removal == kitty_removal ? "iVBORw0KGgoAAAANSUhEUgAAAMAAAACQ" : "\"1;1;192;144";
         EXPECT_NE(seen.find(scaled, second), std::string::npos);
 
         ASSERT_EQ(ioctl(run.slave(), TIOCSWINSZ, &large), 0);
@@ -421,6 +439,7 @@ TEST(terminal_backend, a_resize_replaces_the_image) {
         ASSERT_NE(third, std::string::npos);
         EXPECT_NE(seen.find(c.removal, second), std::string::npos);
         EXPECT_EQ(seen.find(hint, third), std::string::npos) << "the hint stays";
+        EXPECT_EQ(seen.find(query_end) != std::string::npos, !c.answer.empty());
 
         ASSERT_EQ(write(run.master(), "q", 1), 1);
         int status = run.wait();

@@ -240,6 +240,14 @@ void take_sizes(const terminal_answers& answers, const window_size& size) {
     }
 }
 
+// kitty puts its own name in TERM for the programs it starts, and keeps it
+// across ssh; the multiplexers that would stand between it and the program
+// (tmux, screen) put theirs there instead.
+bool terminal_named_kitty() {
+    const char* name = std::getenv("TERM");
+    return name != nullptr && std::strcmp(name, "xterm-kitty") == 0;
+}
+
 // Kitty first, then sixel, then braille; pixels only where their size is
 // known.
 void choose_picture() {
@@ -257,6 +265,15 @@ void choose_picture() {
     if (is_forced && ioctl_pixels) {
         // Nothing left to ask: the picture is named and its size known.
         shown_kind = forced;
+        return;
+    }
+    if (ioctl_pixels && terminal_named_kitty()) {
+        // kitty says what it is without being asked, and the ioctl gives the
+        // size: nothing is left to ask, and kitty takes milliseconds to
+        // answer. Sent directly, the picture reaches it through ssh as well.
+        // It answers, should a resize take the pixels away.
+        shown_kind = picture_kitty;
+        terminal_answers_queries = true;
         return;
     }
     answer_round_trip trip = ask_terminal(!ioctl_pixels);
@@ -350,10 +367,16 @@ bool terminal_open(const std::uint8_t* frame) {
 }
 
 int terminal_wait_for_key() {
-    // A key typed while the answers were awaited ends the run at once.
+    // A key typed before the picture ends the run at once: one read while
+    // the answers were awaited, or one waiting on the terminal, which
+    // nothing has read yet where nothing was asked.
     int key = take_typed_key();
-    if (key >= 0) {
-        return key;
+    if (key == -1 && terminal_is_ours()) {
+        key = read_key_skipping_answers();
+    }
+    if (key != -1) {
+        // A terminal that hung up ends the wait like a key.
+        return key < 0 ? 0 : key;
     }
     bool draw = true;
     for (;;) {
