@@ -43,11 +43,13 @@
 namespace {
 
 void append_le16(std::vector<std::uint8_t>& image, std::uint16_t value) {
-    // Grown in place and then written: g++ 12 at -O3 takes an insert of a
-    // two-byte array for an overflow and fails the build.
-    std::size_t at = image.size();
-    image.resize(at + 2);
-    write_le16(image.data() + at, value);
+    // A byte at a time: g++ 12 at -O3 takes an insert of a two-byte array
+    // for an overflow and fails the build, and a resize zeroes the bytes
+    // first, in a call of its own each time.
+    std::uint8_t bytes[2];
+    write_le16(bytes, value);
+    image.push_back(bytes[0]);
+    image.push_back(bytes[1]);
 }
 
 // The low 16 bits of a position in the image, as the file's offsets hold it.
@@ -82,25 +84,28 @@ void append_glyph_record(std::vector<std::uint8_t>& image, int code) {
     read_sci_glyph_rows(image.data() + rows_at, row_bytes, size.height);
 }
 
-// Builds the image and returns its whole length. Once the records alone pass
-// limit, the file cannot be written, so the remaining glyphs only add their
-// sizes and no rows are read; the image then stops at that point.
+// Builds the image and returns its whole length. Where that passes limit,
+// the file cannot be written: only the glyphs' sizes are read, no rows, and
+// the image is left empty.
 std::size_t build_image(std::vector<std::uint8_t>& image, std::size_t limit) {
+    std::size_t whole = wgt_first_record_at + wgt_table_bytes;
+    for (int code = 0; code < sci_glyph_count; ++code) {
+        whole += record_bytes(read_sci_glyph_size(code));
+    }
+    image.clear();
+    if (whole > limit) {
+        return whole;
+    }
+    // In one allocation: grown record by record, the image would be copied
+    // a dozen times and leave its earlier buffers behind on pages of their
+    // own.
+    image.reserve(whole);
     image.assign(wgt_magic, wgt_magic + wgt_magic_length);
     append_le16(image, 0); // table_offset, known once the records are in
     std::uint16_t glyph_table[sci_glyph_count];
-    std::size_t length = image.size();
     for (int code = 0; code < sci_glyph_count; ++code) {
-        if (length + wgt_table_bytes > limit) {
-            length += record_bytes(read_sci_glyph_size(code));
-            continue;
-        }
         glyph_table[code] = offset_of(image.size());
         append_glyph_record(image, code);
-        length = image.size();
-    }
-    if (length + wgt_table_bytes > limit) {
-        return length + wgt_table_bytes;
     }
     std::uint16_t table_offset = offset_of(image.size());
     for (std::uint16_t record_offset : glyph_table) {

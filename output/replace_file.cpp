@@ -64,10 +64,11 @@ bool write_vectors(int descriptor, iovec* parts, int count) {
     return true;
 }
 
-// The two passes: first the whole image with the held-back bytes left as 0,
-// so that the file is complete but for those, then the patch that puts them
-// in. There is no fsync: the file is named only once complete, and what this
-// program writes is remade by any run.
+// The two passes of a named temporary: first the whole image with the
+// held-back bytes left as 0, so that the file is complete but for those, then
+// the patch that puts them in. There is no fsync: the file takes the target's
+// name only once complete, and what this program writes is remade by any
+// run.
 bool write_passes(int descriptor, const file_image& image) {
     std::uint8_t placeholder[max_held_back] = {};
     std::uint8_t* bytes = const_cast<std::uint8_t*>(image.bytes.data());
@@ -227,11 +228,13 @@ struct target {
     mode_t mode;
 };
 
+constexpr mode_t unnamed_file_mode = 0600;
+
 // The file is written without a name, named when complete and renamed over
 // file_name: a kill during the writing leaves nothing, and only one between
 // the link and the rename leaves the complete file under a temporary name.
 write_attempt write_unnamed(const file_image& image, const target& to, int* kept) {
-    int descriptor = openat(to.folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    int descriptor = openat(to.folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, unnamed_file_mode);
     if (descriptor < 0) {
         // File systems and kernels without unnamed files say so in these ways.
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
@@ -239,9 +242,13 @@ write_attempt write_unnamed(const file_image& image, const target& to, int* kept
         }
         return {route_done, fail_with("create a temporary file for", to.file_name, errno)};
     }
-    // The mode comes last, after every write: a mode without write permission
-    // must not stop the writer.
-    if (!write_passes(descriptor, image) || fchmod(descriptor, to.mode) != 0) {
+    // No one can see the file before it has a name, so it is written in one
+    // pass, the held-back bytes with the rest. The mode comes last, after
+    // every write: a mode without write permission must not stop the writer;
+    // the file was made with the usual one.
+    iovec whole = {const_cast<std::uint8_t*>(image.bytes.data()), image.bytes.size()};
+    if (!write_vectors(descriptor, &whole, 1) ||
+        (to.mode != unnamed_file_mode && fchmod(descriptor, to.mode) != 0)) {
         int error = errno;
         close(descriptor);
         return {route_done, fail_with("write", to.file_name, error)};

@@ -12,9 +12,11 @@
 inline constexpr std::size_t max_held_back = 16;
 
 // The bytes of a file, of which held_back_count from held_back_at are first
-// written as 0 and put in by a second pass: a file's header can so say
-// "incomplete" to any reader until the last write. A count of 0 writes the
-// bytes in one pass.
+// written as 0 and put in by a second pass wherever a reader could see the
+// file before it is complete (a named temporary): a file's header can so say
+// "incomplete" to any reader until the last write. An unnamed file, which no
+// one sees before it is complete, and a count of 0 take the bytes in one
+// pass.
 struct file_image {
     const std::vector<std::uint8_t>& bytes;
     std::size_t held_back_at = 0;

@@ -51,9 +51,15 @@ void draw_glyph_rows(const font_image* font) {
     std::int16_t y = first_glyph_y;
     for (int code = 0; code < sheet_codes; ++code) {
         // The one-character string is the format itself; for code 0 it is
-        // empty, so nothing is drawn and the pen moves by the gap alone.
+        // empty, so nothing is drawn and the pen moves by the gap alone. A
+        // format without '%' is its own text, so only that code goes through
+        // the formatting.
         const char glyph_text[2] = {static_cast<char>(code), '\0'};
-        print_text(x, y, font, glyph_text);
+        if (code == '%') {
+            print_text(x, y, font, glyph_text);
+        } else {
+            draw_text(x, y, font, glyph_text);
+        }
         x = static_cast<std::int16_t>(x + text_width(glyph_text, font) + glyph_gap);
         if (x >= row_end_x) {
             x = next_row_x;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <limits>
 
 #include "textgfx/display.h"
@@ -18,10 +19,28 @@ namespace {
 constexpr int font_codes = 128;
 constexpr int rom_cell = 8;
 
+// Draws the set bits of one byte of the bitmap, its bit 7 at frame index
+// cell, in color (fill is color in each of its eight bytes). Pixels are only
+// written, never read: the frame's pages are fresh until something is drawn
+// on them, and a read would first map the zero page, a fault of its own.
+inline void draw_bitmap_byte(int cell, unsigned bits, std::uint8_t color, std::uint64_t fill) {
+    if (bits == 0xFF && cell >= 0 && cell <= frame_buffer_bytes - 8) {
+        std::memcpy(frame_buffer + cell, &fill, sizeof fill);
+        return;
+    }
+    while (bits != 0) {
+        // The leftmost set bit: its column within the byte counts from bit 7.
+        int column = std::countl_zero(bits) - (std::numeric_limits<unsigned>::digits - 8);
+        frame_buffer[cell + column] = color;
+        bits &= ~(0x80u >> column);
+    }
+}
+
 // The bitmap is read a byte at a time: a byte of eight clear pixels costs one
-// test, and a set pixel is found by counting the leading zeros rather than by
-// testing each bit. Bits of columns outside the clip window are masked off
-// before any is drawn, and bytes wholly left of the window are never read;
+// test, one of eight set pixels one store, and in any other a set pixel is
+// found by counting the leading zeros. Bits of columns outside the clip
+// window are masked off before any is drawn, once for the first and once for
+// the last byte of a row, and bytes wholly left of the window are never read;
 // each row still starts glyph.stride bytes after the one before.
 std::uint16_t draw_font_glyph(int code, int x, int y, const font_image* font) {
     glyph_view glyph = find_glyph(font, code);
@@ -48,26 +67,19 @@ std::uint16_t draw_font_glyph(int code, int x, int y, const font_image* font) {
     unsigned last_mask = (0xFF00u >> (columns - 8 * (end_byte - 1))) & 0xFFu;
     const std::uint8_t* source = glyph.rows + skipped_bytes;
     std::uint8_t color = static_cast<std::uint8_t>(text_color);
+    const std::uint64_t fill = color * 0x0101010101010101u;
     // An index, not a pointer: with the left edge clipped, x may be negative.
     int row_start = y * screen_width + x;
+    int last_byte = end_byte - 1;
     for (int row = 0; row < rows; ++row) {
-        for (int byte = first_byte; byte < end_byte; ++byte) {
-            unsigned bits = source[byte];
-            if (byte == first_byte) {
-                bits &= first_mask;
-            }
-            if (byte == end_byte - 1) {
-                bits &= last_mask;
-            }
-            int cell = row_start + 8 * byte;
-            while (bits != 0) {
-                // The leftmost set bit: its column within the byte counts
-                // from bit 7.
-                int column = std::countl_zero(bits) - (std::numeric_limits<unsigned>::digits - 8);
-                frame_buffer[cell + column] = color;
-                bits &= ~(0x80u >> column);
-            }
+        int cell = row_start + 8 * first_byte;
+        unsigned bits = source[first_byte] & first_mask;
+        for (int byte = first_byte; byte < last_byte; ++byte) {
+            draw_bitmap_byte(cell, bits, color, fill);
+            cell += 8;
+            bits = source[byte + 1];
         }
+        draw_bitmap_byte(cell, bits & last_mask, color, fill);
         source += glyph.stride;
         row_start += screen_width;
     }

@@ -10,9 +10,14 @@
 namespace {
 
 // The emulated display memory. It exists for the whole run, so the frame that
-// the backend was given stays valid until display_close.
-std::uint8_t display_memory[frame_buffer_bytes];
+// the backend was given stays valid until display_close. It starts on a page
+// of its own, so that it takes no more pages than it must.
+alignas(4096) std::uint8_t display_memory[frame_buffer_bytes];
 bool display_is_open = false;
+// Whether anything can have been drawn since the program started; before
+// that the memory is still zero, as static storage starts, and is left
+// untouched, so that the pages no drawing reaches are never mapped at all.
+bool display_memory_used = false;
 
 constexpr clip_rect whole_screen = {0, 0, screen_width - 1, screen_height - 1};
 
@@ -26,7 +31,10 @@ std::int16_t text_cursor_x = 0;
 void enter_graphics_mode_in_memory() {
     frame_buffer = display_memory;
     // The mode switch of a real VGA clears every pixel to index 0.
-    std::memset(display_memory, 0, sizeof display_memory);
+    if (display_memory_used) {
+        std::memset(display_memory, 0, sizeof display_memory);
+    }
+    display_memory_used = true;
 }
 
 bool enter_graphics_mode() {

@@ -34,7 +34,7 @@ inline constexpr int answer_silence_ms = 1000;
 inline constexpr std::size_t answer_cut_room = 512;
 
 struct answer_stream {
-    std::uint8_t cut[answer_cut_room];
+    std::uint8_t cut[answer_cut_room] = {};
     std::size_t cut_bytes = 0;
     long long cut_since_ms = 0; // when the cut answer's last byte came
     bool in_flight = false;     // answers awaited

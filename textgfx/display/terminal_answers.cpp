@@ -14,7 +14,8 @@ constexpr std::size_t read_piece = 4096;
 // How long the close reads what is still on its way, at most.
 constexpr int drain_total_ms = 400;
 
-answer_stream stream;
+// Constant-initialised: no code runs for it when the program starts.
+constinit answer_stream stream;
 
 long long now_ms() {
     return terminal_clock_ms();
