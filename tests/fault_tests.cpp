@@ -18,8 +18,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "fuzz/fuzz_checks.h"
 #include "support/test_support.h"
@@ -92,8 +94,17 @@ pid_t start_program(const fs::path& dir, const child_setup& setup, int* out, int
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
         return -1;
     }
+    // In a sanitized build the runtime would catch the fault signals that
+    // these runs send and report each at length, seconds a run, where the
+    // program is to end by them as it does in any other build.
+    const char* sanitizer_options = std::getenv("ASAN_OPTIONS");
+    std::string fault_options = "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0";
+    if (sanitizer_options != nullptr && *sanitizer_options != '\0') {
+        fault_options = std::string(sanitizer_options) + ":" + fault_options;
+    }
     pid_t pid = fork();
     if (pid == 0) {
+        setenv("ASAN_OPTIONS", fault_options.c_str(), 1);
         int null = open("/dev/null", O_RDONLY);
         if (null < 0 || chdir(dir.c_str()) != 0) {
             _exit(127);
