@@ -22,14 +22,8 @@ check_font=${GLYMMER_CHECK_BDF_FONT:-$(dirname "$glymmer")/tests/check_bdf_font}
 x11_font=/usr/share/fonts/X11/misc/6x13-ISO8859-1.pcf.gz
 truetype_font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 
-skip() {
-    if [ "${CI:-}" = true ]; then
-        echo "FAIL: $* (required in CI)"
-        exit 1
-    fi
-    echo "SKIP: $*"
-    exit 77
-}
+# shellcheck source=lib/outcome.sh
+. "$(dirname "$0")/lib/outcome.sh"
 
 for tool in bdftopcf fontforge pcf2bdf otf2bdf; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"

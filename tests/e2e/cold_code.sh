@@ -15,18 +15,8 @@ set -u
 glymmer=$(realpath "$1")
 source_dir=$(realpath "$2")
 
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-skip() {
-    if [ "${CI:-}" = true ]; then
-        echo "FAIL: $* (required in CI)"
-        exit 1
-    fi
-    echo "SKIP: $*"
-    exit 77
-}
+# shellcheck source=lib/outcome.sh
+. "$(dirname "$0")/lib/outcome.sh"
 
 for tool in readelf nm od dd mkfifo; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"

@@ -32,18 +32,8 @@ expect_y=40
 # shellcheck source=lib/xvfb.sh
 . "$(dirname "$0")/lib/xvfb.sh"
 
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-
-skip() {
-    if [ "${CI:-}" = true ]; then
-        fail "$* (required in CI)"
-    fi
-    echo "skipped: $*"
-    exit 77
-}
+# shellcheck source=lib/outcome.sh
+. "$(dirname "$0")/lib/outcome.sh"
 
 for tool in Xvfb xauth xdotool import convert compare identify; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"

@@ -23,18 +23,8 @@ glymmer=$(realpath "$1")
 source_dir=$(realpath "$2")
 window_program=$(dirname "$glymmer")/glymmer-window
 
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-
-skip() {
-    if [ "${CI:-}" = true ]; then
-        fail "$* (required in CI)"
-    fi
-    echo "skipped: $*"
-    exit 77
-}
+# shellcheck source=lib/outcome.sh
+. "$(dirname "$0")/lib/outcome.sh"
 
 for tool in strace Xvfb xauth xdotool; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
