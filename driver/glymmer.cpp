@@ -207,10 +207,10 @@ const named_screen* find_named_screen(const char* name) {
 int show_font(const command_line& command) {
     char* path = command.operand;
     const named_screen* screen = find_named_screen(command.screen);
+    set_window_title(path);
     // A run that may end in a window starts the window before the font is
     // read, so that SDL loads meanwhile; no window opens before the frame.
     if (command.png_file == nullptr && (screen == nullptr || screen->backend == display_window)) {
-        set_window_title(path);
         start_window_program_early(screen != nullptr);
     }
     std::vector<guarded_file> guarded;
@@ -235,7 +235,6 @@ int show_font(const command_line& command) {
     if (command.png_file != nullptr) {
         return write_sheet_png(written.font_file, path, command.png_file, guarded);
     }
-    set_window_title(path);
     if (screen != nullptr) {
         choose_display(screen->backend);
     }
