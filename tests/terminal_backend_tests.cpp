@@ -125,6 +125,7 @@ TEST(terminal_backend, key_codes_settings_and_the_rest_of_a_key) {
         std::string typed; // on the terminal
         std::string piped; // on redirected input, then its end
         int key;
+        bool unreadable = false; // input redirected from the pipe's write end
     };
     const key_case cases[] = {
         {"Ctrl-C is a key, not a signal", input_terminal, "\x03", "", 3},
@@ -135,6 +136,7 @@ TEST(terminal_backend, key_codes_settings_and_the_rest_of_a_key) {
         {"a key while input is redirected", input_pipe, "\x1bOP", "", 27},
         {"a byte of redirected input", input_pipe, "", "z", 'z'},
         {"the end of redirected input", input_pipe, "", "", 0},
+        {"redirected input that cannot be read ends it too", input_pipe, "", "", 0, true},
     };
     for (const key_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,10 +144,12 @@ TEST(terminal_backend, key_codes_settings_and_the_rest_of_a_key) {
         int stdin_pipe[2];
         ASSERT_EQ(pipe(stdin_pipe), 0);
         input_kind input = c.input;
-        ASSERT_TRUE(run.start([input, &stdin_pipe](const std::string&, int slave, int report) {
-            close(stdin_pipe[1]);
-            run_child(slave, input, stdin_pipe[0], report);
-        }));
+        bool unreadable = c.unreadable;
+        ASSERT_TRUE(
+            run.start([input, unreadable, &stdin_pipe](const std::string&, int slave, int report) {
+                close(stdin_pipe[unreadable ? 0 : 1]);
+                run_child(slave, input, stdin_pipe[unreadable ? 1 : 0], report);
+            }));
         close(stdin_pipe[0]);
 
         EXPECT_NE(answer_and_wait_for_picture(run, ""), std::string::npos);

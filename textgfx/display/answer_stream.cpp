@@ -83,6 +83,11 @@ void ask_answer_stream(answer_stream& stream, long long now_ms) {
     stream.heard_ms = now_ms;
 }
 
+void drop_answer_stream_input(answer_stream& stream) {
+    stream.cut_bytes = 0;
+    stream.in_flight = false;
+}
+
 void feed_answer_stream(answer_stream& stream, const std::uint8_t* bytes, std::size_t count,
                         long long now_ms) {
     if (count == 0) {

@@ -46,6 +46,10 @@ struct answer_stream {
 // The question went out at now_ms: answers are awaited, and what earlier
 // answers said is forgotten (a key not yet taken is kept).
 void ask_answer_stream(answer_stream& stream, long long now_ms);
+// The input on its way was thrown away (the terminal was given back): the
+// rest of a cut answer will not come, nor will answers still awaited. A key
+// not yet taken is kept.
+void drop_answer_stream_input(answer_stream& stream);
 // Bytes that came at now_ms.
 void feed_answer_stream(answer_stream& stream, const std::uint8_t* bytes, std::size_t count,
                         long long now_ms);

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,9 +38,6 @@ namespace {
 // White on black, as the sheet looks on a VGA screen, then the screen cleared
 // in that colour.
 constexpr char clear_sequence[] = "\x1b[0;97;40m\x1b[2J";
-// Ends a sequence or string a picture cut off in the middle, before the next
-// picture starts: CAN ends a control sequence, ST a string.
-constexpr char cut_sequence_end[] = "\x18\x1b\\";
 
 enum picture_kind { picture_braille, picture_kitty, picture_sixel };
 
@@ -59,8 +57,6 @@ int sixel_max_width = 0;
 int sixel_max_height = 0;
 // The terminal answered the query, so it can be asked again after a resize.
 bool terminal_answers_queries = false;
-// The last picture was cut off in the middle of a sequence.
-bool picture_cut = false;
 // Events the round trip took on its way, for the wait.
 unsigned carried_events = 0;
 
@@ -134,14 +130,11 @@ void append_braille_screen(std::string& out, const window_size& size) {
                      picture_exact_rows);
 }
 
-// The whole screen: the end of a picture cut off before, the earlier image
-// taken away, the screen cleared, the picture, the hint.
+// The whole screen: the earlier image taken away, the screen cleared, the
+// picture, the hint. A picture cut off by a stop was ended by the way back.
 std::string make_screen() {
     window_size size = query_size();
     std::string text;
-    if (picture_cut) {
-        text += cut_sequence_end;
-    }
     if (shown_kind == picture_kitty) {
         append_kitty_removal(text);
     }
@@ -163,15 +156,19 @@ std::string make_screen() {
     return text;
 }
 
-// A byte of redirected input: the byte, 0 at its end (which counts as a key
-// too), -1 when nothing was there after all.
+// A byte of redirected input: the byte, 0 at its end or at an error that
+// ends it (a directory, a descriptor open only for writing), which count as
+// a key too, and -1 when nothing was there after all.
 int read_other_input() {
     unsigned char byte = 0;
     ssize_t got = read(other_input, &byte, 1);
     if (got == 1) {
         return byte;
     }
-    return got == 0 ? 0 : -1;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        return -1;
+    }
+    return 0;
 }
 
 // Draws the screen. Returns a key typed on the terminal while it went out,
@@ -186,7 +183,6 @@ int draw_picture() {
         terminal_write_result result =
             write_to_terminal(text.data() + written, text.size() - written, true, -1);
         written += result.written;
-        picture_cut = written > 0 && written < text.size();
         switch (result.end) {
         case terminal_write_done:
         case terminal_write_handed_back:
@@ -345,7 +341,6 @@ bool terminal_open(const std::uint8_t* frame) {
     }
     terminal_active = true;
     shown_frame = frame;
-    picture_cut = false;
     carried_events = 0;
     other_input = -1;
     struct stat input;

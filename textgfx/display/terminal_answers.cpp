@@ -27,8 +27,24 @@ void tell_session() {
     set_answers_in_flight(answers_awaited(stream, now_ms()));
 }
 
+// How often the terminal had been given back when the stream last looked.
+int hand_backs_seen = 0;
+
+// The way back reads and drops what the terminal still sends, so whatever
+// the stream waited for from before it will never come: a cut answer's start
+// must not turn into an Escape key once the terminal is taken again.
+void forget_what_a_hand_back_dropped() {
+    int hand_backs = terminal_hand_back_count();
+    if (hand_backs != hand_backs_seen) {
+        hand_backs_seen = hand_backs;
+        drop_answer_stream_input(stream);
+        tell_session();
+    }
+}
+
 // Reads one piece of input into the stream. False when the terminal has gone.
 bool read_piece_of_input() {
+    forget_what_a_hand_back_dropped();
     std::uint8_t bytes[read_piece];
     ssize_t got = read_terminal_input(bytes, sizeof bytes);
     if (got < 0) {
@@ -50,6 +66,7 @@ bool send_query(const std::string& query, unsigned& events) {
             }
         }
         ask_answer_stream(stream, now_ms());
+        hand_backs_seen = terminal_hand_back_count();
         tell_session();
         terminal_write_result written = write_to_terminal(query.data(), query.size(), false, -1);
         if (written.end == terminal_write_done) {
@@ -109,10 +126,12 @@ int read_key_skipping_answers() {
 }
 
 int cut_answer_wait_ms() {
+    forget_what_a_hand_back_dropped();
     return answer_stream_wait_ms(stream, now_ms());
 }
 
 int give_up_on_cut_answer() {
+    forget_what_a_hand_back_dropped();
     expire_answer_stream(stream, now_ms());
     tell_session();
     return take_stream_key(stream);
