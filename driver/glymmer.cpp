@@ -58,10 +58,8 @@ void print_check_failure(sci_check_result result, const char* path) {
         int count = held_sci_char_count();
         if (count >= 1 && count <= sci_max_char_count) {
             std::fflush(messages);
-            std::fprintf(stderr,
-                         "glymmer: %s has %d characters; --bdf, --extract and --list take "
-                         "fonts of 1 to 256\n",
-                         path, count);
+            report_error(std::string(path) + " has " + std::to_string(count) +
+                         " characters; --bdf, --extract and --list take fonts of 1 to 256");
         }
         break;
     }
@@ -104,11 +102,6 @@ int run_command(const command_line& command) {
     return show_font(command);
 }
 
-// A failure of the run's own work, where scripts look for errors.
-int report_failure(const std::string& message) {
-    return report_error(message);
-}
-
 // A font whose glyphs point past its end still converts, the missing bytes
 // read as 0; the user should know that what the sheet shows is not all there.
 void warn_of_glyphs_past_end(const char* path) {
@@ -139,7 +132,7 @@ bool check_font(const char* path, std::vector<guarded_file>& guarded) {
         int error = errno;
         font_lookup game = look_up_game_font(path);
         if (game.status == font_lookup_failed) {
-            report_failure(game.problem);
+            report_error(game.problem);
             return false;
         }
         if (game.status != font_lookup_found) {
@@ -172,7 +165,7 @@ int write_sheet_png(int font_file, char* path, const char* png_file,
     std::vector<std::uint8_t> encoded = encode_frame_png(frame_buffer);
     std::string failure = write_output({encoded}, png_file, png_output, guarded);
     if (!failure.empty()) {
-        return report_failure(failure);
+        return report_error(failure);
     }
     return exit_ok;
 }
@@ -226,7 +219,7 @@ int show_font(const command_line& command) {
     const char* wfn_file = command.wfn_file != nullptr ? command.wfn_file : wgt_font_file_name;
     wgt_write_result written = convert_sci_font(wfn_file, guarded);
     if (written.status != wgt_write_ok) {
-        return report_failure(written.message);
+        return report_error(written.message);
     }
     guard_file(written.font_file, "the converted font of this run", guarded);
 
@@ -241,8 +234,8 @@ int show_font(const command_line& command) {
     bool drawn = draw_font_sheet(written.font_file, path, sheet_on_screen);
     close(written.font_file);
     if (!drawn || !show_drawn_sheet()) {
-        return report_failure(screen != nullptr ? screen->cannot_start
-                                                : "the sheet could not be shown");
+        return report_error(screen != nullptr ? screen->cannot_start
+                                              : "the sheet could not be shown");
     }
     return exit_ok;
 }
