@@ -244,11 +244,11 @@ write_attempt write_unnamed(const file_image& image, const target& to, int* kept
     }
     // No one can see the file before it has a name, so it is written in one
     // pass, the held-back bytes with the rest. The mode comes last, after
-    // every write: a mode without write permission must not stop the writer;
-    // the file was made with the usual one.
+    // every write: a mode without write permission must not stop the writer.
+    // It is always set, since the umask may have taken bits from the one the
+    // file was made with.
     iovec whole = {const_cast<std::uint8_t*>(image.bytes.data()), image.bytes.size()};
-    if (!write_vectors(descriptor, &whole, 1) ||
-        (to.mode != unnamed_file_mode && fchmod(descriptor, to.mode) != 0)) {
+    if (!write_vectors(descriptor, &whole, 1) || fchmod(descriptor, to.mode) != 0) {
         int error = errno;
         close(descriptor);
         return {route_done, fail_with("write", to.file_name, error)};
