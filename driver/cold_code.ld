@@ -133,3 +133,19 @@ SECTIONS
   }
 }
 INSERT AFTER .bss;
+
+/* The large buffers last of all: the frame, the font file as read and the
+ * window program's path. Among the small variables they would spread those
+ * over more pages than the variables fill, and every page a run touches costs
+ * it a fault and a fresh page; of the buffers a run touches only what it
+ * writes. The C library's table of thread keys goes with them, as nothing
+ * here creates a key. */
+SECTIONS
+{
+  .bss.large (NOLOAD) :
+  {
+    *libglymmer_core.a:*(.bss.*display_memoryE .bss.*sci_bytesE .bss.*window_program_pathE)
+    *libc.a:pthread_keys.o(.bss .bss.*)
+  }
+}
+INSERT AFTER .bss.cold;

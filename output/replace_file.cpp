@@ -95,13 +95,10 @@ bool write_passes(int descriptor, const file_image& image) {
     return true;
 }
 
-// The directory part of file_name ("." for a plain name), where the
-// temporary must lie: a rename cannot cross file systems.
+// The directory part of file_name, which holds a slash, where the temporary
+// must lie: a rename cannot cross file systems.
 bool copy_directory_of(const char* file_name, char* directory, std::size_t room) {
     const char* slash = std::strrchr(file_name, '/');
-    if (slash == nullptr) {
-        return std::snprintf(directory, room, ".") > 0;
-    }
     std::size_t length = slash == file_name ? 1 : static_cast<std::size_t>(slash - file_name);
     if (length >= room) {
         return false;
@@ -148,8 +145,8 @@ void fill_unique_suffix(char* name, unsigned attempt) {
 }
 
 // Puts the complete temporary `name` in place of file_name. Where file_name
-// is a regular file already, the two swap names in one step and the earlier
-// file, now under the temporary name, is removed. A plain rename over an
+// is there already, the two swap names in one step and the earlier file, now
+// under the temporary name, is removed. A plain rename over an
 // existing file would do the same, but ext4 (mounted as it is by default)
 // then writes the new file's data out at once, in case the machine fails
 // before it would have anyway; that costs a run more than its whole
@@ -157,10 +154,11 @@ void fill_unique_suffix(char* name, unsigned attempt) {
 // it takes the swap. Where there is nothing to swap with, or the file system
 // cannot swap, a plain rename.
 // `name` is in the folder; file_name is as the user gave it.
+// The swap is tried without a look at file_name first: where there is
+// nothing, it fails and the rename follows, and a symbolic link swapped and
+// removed ends as a rename over it would.
 int put_in_place(int folder, const char* name, const char* file_name) {
-    struct stat existing {};
-    if (lstat(file_name, &existing) == 0 && S_ISREG(existing.st_mode) &&
-        renameat2(folder, name, AT_FDCWD, file_name, RENAME_EXCHANGE) == 0) {
+    if (renameat2(folder, name, AT_FDCWD, file_name, RENAME_EXCHANGE) == 0) {
         if (unlinkat(folder, name, 0) == 0) {
             return 0;
         }
@@ -338,25 +336,40 @@ bool choose_mode(const char* file_name, mode_t* mode, std::string* failure) {
     return true;
 }
 
+// The folder of file_name, open, where the temporary is made: for a plain
+// name the working folder itself (AT_FDCWD), which needs no opening. -1 with
+// errno set when it cannot be opened. The copy of the folder's path lives in
+// this call alone, so that a plain name's replacement never takes its room
+// on the stack.
+[[gnu::noinline]] int open_folder_of(const char* file_name) {
+    if (std::strchr(file_name, '/') == nullptr) {
+        return AT_FDCWD;
+    }
+    char directory[PATH_MAX];
+    if (!copy_directory_of(file_name, directory, sizeof directory)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    return open(directory, O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
 std::string replace_in_folder(const file_image& image, const char* file_name, int* kept) {
     target to = {file_name, -1, 0};
     std::string failure;
     if (!choose_mode(file_name, &to.mode, &failure)) {
         return failure;
     }
-    char directory[PATH_MAX];
-    if (!copy_directory_of(file_name, directory, sizeof directory)) {
-        return fail_with("create a temporary file for", file_name, ENAMETOOLONG);
-    }
-    to.folder = open(directory, O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (to.folder < 0) {
+    to.folder = open_folder_of(file_name);
+    if (to.folder == -1) {
         return fail_with("create a temporary file for", file_name, errno);
     }
     write_attempt attempt = write_unnamed(image, to, kept);
     if (attempt.route == route_unsupported) {
         attempt.failure = write_named(image, to, kept);
     }
-    close(to.folder);
+    if (to.folder != AT_FDCWD) {
+        close(to.folder);
+    }
     return attempt.failure;
 }
 

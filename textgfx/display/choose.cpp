@@ -37,10 +37,14 @@ bool open_backend_for(display_backend backend, const std::uint8_t* frame) {
     return false;
 }
 
-// Tells the user that the sheet was shown nowhere, and how to see it.
+// Tells the user that the sheet was shown nowhere, and how to see it. A
+// plain string goes out in one write; printf would first format it into a
+// buffer of 8 KiB on the stack, pages that a headless run otherwise never
+// touches.
 void report_shown_nowhere() {
-    std::fprintf(stderr, "glymmer: no display or terminal to show the sheet on; "
-                         "--png FILE FONT saves it as a picture\n");
+    std::fputs("glymmer: no display or terminal to show the sheet on; "
+               "--png FILE FONT saves it as a picture\n",
+               stderr);
 }
 
 // True when standard output is a terminal that TERM names, other than "dumb":
