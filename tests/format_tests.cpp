@@ -123,6 +123,9 @@ TEST(format_text, valid_conversions_print_as_the_library_does) {
                       PTRDIFF_MIN, static_cast<std::size_t>(9));
     expect_as_library("%c%c%-3c|%3c", 'A', 'z', 'q', 'r');
     expect_as_library("%5s|%-5s|%.2s|%5.1s|%s", "ab", "ab", "abcdef", "xyz", "");
+    // A bare %s is copied without the library; a null one still reads as the
+    // library writes it.
+    expect_as_library("%s|%s|%s", "\xe9t\xe9 %d", static_cast<const char*>(nullptr), "end");
     expect_as_library("%*d|%-*d|%*d|%.*d|%.*s|%.*d", 5, 42, 5, 42, -5, 42, 4, 9, 2, "abcdef", -1,
                       3);
     expect_as_library("%e %E %.3e %f %F %.2f %10.4f %-10.1f|", 12345.678, 0.000123, 2.5, 3.14159,

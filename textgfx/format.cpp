@@ -354,6 +354,25 @@ void put_integer_of_size(text_sink& sink, const conversion_request& request, std
     }
 }
 
+// A conversion with no flag, width, precision or size.
+bool is_bare(const conversion_request& request) {
+    return !request.left_justify && !request.plus_sign && !request.space_sign &&
+           !request.alternate_form && !request.zero_pad && request.width == absent &&
+           request.precision == absent && request.size == size_none;
+}
+
+// A bare %s is the string's bytes as they stand, which is all the library
+// would write for it; copying them here spares the sheet's title the
+// library's whole formatting machinery. A null pointer goes to the library,
+// which names it.
+void put_bare_string(text_sink& sink, const char* text) {
+    if (text == nullptr) {
+        put_converted(sink, conversion_request{.conversion = 's'}, text);
+        return;
+    }
+    put_chars(sink, text, std::strlen(text));
+}
+
 void put_conversion(text_sink& sink, const conversion_request& request, std::va_list& args) {
     if (is_integer_conversion(request.conversion)) {
         put_integer_of_size(sink, request, args);
@@ -372,6 +391,8 @@ void put_conversion(text_sink& sink, const conversion_request& request, std::va_
     } else if (request.conversion == 's') {
         if (request.size == size_long) {
             put_converted(sink, request, va_arg(args, const wchar_t*));
+        } else if (is_bare(request)) {
+            put_bare_string(sink, va_arg(args, const char*));
         } else {
             put_converted(sink, request, va_arg(args, const char*));
         }
