@@ -23,15 +23,16 @@ constexpr int rom_cell = 8;
 // cell, in color (fill is color in each of its eight bytes). Pixels are only
 // written, never read: the frame's pages are fresh until something is drawn
 // on them, and a read would first map the zero page, a fault of its own.
-inline void draw_bitmap_byte(int cell, unsigned bits, std::uint8_t color, std::uint64_t fill) {
+inline void draw_bitmap_byte(std::uint8_t* frame, int cell, unsigned bits, std::uint8_t color,
+                             std::uint64_t fill) {
     if (bits == 0xFF && cell >= 0 && cell <= frame_buffer_bytes - 8) {
-        std::memcpy(frame_buffer + cell, &fill, sizeof fill);
+        std::memcpy(frame + cell, &fill, sizeof fill);
         return;
     }
     while (bits != 0) {
         // The leftmost set bit: its column within the byte counts from bit 7.
         int column = std::countl_zero(bits) - (std::numeric_limits<unsigned>::digits - 8);
-        frame_buffer[cell + column] = color;
+        frame[cell + column] = color;
         bits &= ~(0x80u >> column);
     }
 }
@@ -70,16 +71,19 @@ std::uint16_t draw_font_glyph(int code, int x, int y, const font_image* font) {
     const std::uint64_t fill = color * 0x0101010101010101u;
     // An index, not a pointer: with the left edge clipped, x may be negative.
     int row_start = y * screen_width + x;
+    // Held here, as a byte stored through frame_buffer could otherwise be the
+    // pointer itself, to be read again after every pixel.
+    std::uint8_t* const frame = frame_buffer;
     int last_byte = end_byte - 1;
     for (int row = 0; row < rows; ++row) {
         int cell = row_start + 8 * first_byte;
         unsigned bits = source[first_byte] & first_mask;
         for (int byte = first_byte; byte < last_byte; ++byte) {
-            draw_bitmap_byte(cell, bits, color, fill);
+            draw_bitmap_byte(frame, cell, bits, color, fill);
             cell += 8;
             bits = source[byte + 1];
         }
-        draw_bitmap_byte(cell, bits & last_mask, color, fill);
+        draw_bitmap_byte(frame, cell, bits & last_mask, color, fill);
         source += glyph.stride;
         row_start += screen_width;
     }
