@@ -112,6 +112,17 @@ SECTIONS
 }
 INSERT AFTER .gcc_except_table;
 
+/* The frame comes straight after the small variables, so that its top rows,
+ * which every sheet draws into, share the last page of theirs. */
+SECTIONS
+{
+  .bss.frame (NOLOAD) :
+  {
+    *libglymmer_core.a:*(.bss.*display_memoryE)
+  }
+}
+INSERT AFTER .bss;
+
 /* Their variables too: the rooms' variables share pages with the sheet's
  * own, and a page that one of these holds no more than partly still takes a
  * whole page wherever the sheet touches the rest. */
@@ -132,10 +143,10 @@ SECTIONS
     *libglymmer_core.a:*/textgfx/deflate_*(.bss .bss.*)
   }
 }
-INSERT AFTER .bss;
+INSERT AFTER .bss.frame;
 
-/* The large buffers last of all: the frame, the font file as read and the
- * window program's path. Among the small variables they would spread those
+/* The large buffers last of all: the font file as read and the window
+ * program's path. Among the small variables they would spread those
  * over more pages than the variables fill, and every page a run touches costs
  * it a fault and a fresh page; of the buffers a run touches only what it
  * writes. The C library's table of thread keys goes with them, as nothing
@@ -144,7 +155,7 @@ SECTIONS
 {
   .bss.large (NOLOAD) :
   {
-    *libglymmer_core.a:*(.bss.*display_memoryE .bss.*sci_bytesE .bss.*window_program_pathE)
+    *libglymmer_core.a:*(.bss.*sci_bytesE .bss.*window_program_pathE)
     *libc.a:pthread_keys.o(.bss .bss.*)
   }
 }
