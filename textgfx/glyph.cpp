@@ -7,6 +7,7 @@
 #include "textgfx/glyph.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -19,21 +20,46 @@ namespace {
 constexpr int font_codes = 128;
 constexpr int rom_cell = 8;
 
+// For each byte of a bitmap, the columns of its set pixels (bit 7 column 0),
+// leftmost first, the last of them repeated to fill all eight places; a byte
+// with no set pixel has none.
+constexpr auto set_columns = [] {
+    std::array<std::array<std::uint8_t, 8>, 256> table{};
+    for (unsigned bits = 1; bits < 256; ++bits) {
+        unsigned count = 0;
+        for (unsigned column = 0; column < 8; ++column) {
+            if ((bits & (0x80u >> column)) != 0) {
+                table[bits][count++] = static_cast<std::uint8_t>(column);
+            }
+        }
+        for (unsigned place = count; place < 8; ++place) {
+            table[bits][place] = table[bits][count - 1];
+        }
+    }
+    return table;
+}();
+
 // Draws the set bits of one byte of the bitmap, its bit 7 at frame index
 // cell, in color (fill is color in each of its eight bytes). Pixels are only
 // written, never read: the frame's pages are fresh until something is drawn
 // on them, and a read would first map the zero page, a fault of its own.
+// Every byte with a pixel set takes eight stores, a set pixel stored again
+// where it has fewer: a loop over just its pixels would end after a number
+// of them that no branch predictor can know, and such a miss costs more than
+// the stores.
 inline void draw_bitmap_byte(std::uint8_t* frame, int cell, unsigned bits, std::uint8_t color,
                              std::uint64_t fill) {
+    if (bits == 0) {
+        return;
+    }
     if (bits == 0xFF && cell >= 0 && cell <= frame_buffer_bytes - 8) {
         std::memcpy(frame + cell, &fill, sizeof fill);
         return;
     }
-    while (bits != 0) {
-        // The leftmost set bit: its column within the byte counts from bit 7.
-        int column = std::countl_zero(bits) - (std::numeric_limits<unsigned>::digits - 8);
-        frame[cell + column] = color;
-        bits &= ~(0x80u >> column);
+    const std::ptrdiff_t at = cell;
+#pragma GCC unroll 8
+    for (std::uint8_t column : set_columns[bits]) {
+        frame[at + column] = color;
     }
 }
 
