@@ -44,7 +44,10 @@
 
 namespace {
 
-constexpr long number_limit = 32767;      // sizes and offsets, as X fonts keep them
+// Sizes and offsets. An SCI line is up to 65,535 pixels high, and the BDF
+// writer puts that height into SIZE, FONT_ASCENT and the BBX offsets, so the
+// reader takes 16 bits of magnitude: every font written reads back.
+constexpr long number_limit = 65535;
 constexpr long code_limit = 0x7FFFFFFF;   // ENCODING: any 32-bit code
 constexpr long count_limit = 1000000;     // CHARS and STARTPROPERTIES
 constexpr long swidth_limit = 1000000000; // SWIDTH scales by 1,000 and may be large

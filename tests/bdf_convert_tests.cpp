@@ -251,6 +251,36 @@ TEST(sci_to_bdf_and_back, every_kind_of_cell_comes_back_byte_for_byte) {
     EXPECT_EQ(build_sci_font_file(made.sci), file);
 }
 
+// The line height is a 16-bit word: whatever its value, the BDF written for
+// it (SIZE, FONT_ASCENT, every BBX offset) reads back to the same font.
+TEST(sci_to_bdf_and_back, every_line_height_comes_back) {
+    struct height_case {
+        int line_height;
+        std::vector<sci_glyph> glyphs;
+    } cases[] = {
+        {0, {{2, 0, {}}, {1, 3, {0x80, 0x00, 0x80}}}},
+        {32767, {{1, 1, {0x80}}}},
+        {32768, {{1, 1, {0x80}}, {3, 0, {}}}},
+        {65535, {{3, 2, {0xA0, 0x40}}, {0, 5, {}}}},
+    };
+    for (const height_case& test : cases) {
+        SCOPED_TRACE("line height " + std::to_string(test.line_height));
+        byte_vector file = sci_file_of(test.line_height, test.glyphs);
+        sci_font font;
+        ASSERT_EQ(read_sci_font(file.data(), file.size(), &font), sci_read_ok);
+        made_font made = make(write_bdf_font(font, "tall"));
+        ASSERT_TRUE(made.result.ok) << made.result.refusal;
+        EXPECT_TRUE(made.result.notes.empty());
+        EXPECT_EQ(build_sci_font_file(made.sci), file);
+    }
+    // A BDF line of that height: its ascent and descent together.
+    std::string text = bdf_text_of(32768, 32767, {{65, 1, 1, 1, 0, 32767, {"80"}}});
+    made_font made = make(text);
+    ASSERT_TRUE(made.result.ok) << made.result.refusal;
+    EXPECT_EQ(made.sci.line_height, 65535);
+    EXPECT_EQ(check_bdf_input(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), "");
+}
+
 TEST(sci_font_value, reads_fonts_of_1_to_256_characters_and_refuses_others) {
     sci_glyph glyph{9, 2, {0x12, 0x80, 0x34, 0x00}};
     struct count_case {
