@@ -199,6 +199,8 @@ TEST(bdf_to_sci, what_sci_cannot_hold_is_refused_with_a_reason) {
          "no glyph has a code from 0 to 255"},
         {"a line of negative height", bdf_text_of(1, -3, {{65, 1, 1, 1, 0, 0, {"80"}}}),
          "a line -2 pixels high"},
+        {"a line over 16 bits", bdf_text_of(65535, 1, {{65, 1, 1, 1, 0, 65534, {"80"}}}),
+         "a line 65536 pixels high (FONT_ASCENT + FONT_DESCENT); SCI holds 0 to 65535"},
         {"a font over 64 KB", bdf_text_of(255, 0, nine_large), "bytes; an SCI resource holds"},
     };
     for (const refusal_case& test : cases) {
