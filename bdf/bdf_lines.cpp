@@ -86,6 +86,10 @@ bool read_bdf_number(std::string_view word, long minimum, long maximum, const ch
 
 std::string_view bdf_line_rest(std::string_view line) {
     std::size_t at = 0;
+    // A line may be indented, as the word splitter allows.
+    while (at < line.size() && is_blank(line[at])) {
+        ++at;
+    }
     while (at < line.size() && !is_blank(line[at])) {
         ++at;
     }

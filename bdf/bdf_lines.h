@@ -30,7 +30,7 @@ int split_bdf_words(std::string_view line, std::string_view* words, int max_word
 bool read_bdf_number(std::string_view word, long minimum, long maximum, const char* what,
                      int* value, std::string* message);
 
-// The rest of the line after its first word and the blanks that follow.
+// The rest of the line after its first word and the blanks around it.
 std::string_view bdf_line_rest(std::string_view line);
 
 // Text of the file as a message quotes it: each byte that is no printable

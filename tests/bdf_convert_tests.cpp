@@ -211,6 +211,35 @@ TEST(bdf_to_sci, what_sci_cannot_hold_is_refused_with_a_reason) {
     }
 }
 
+// Blanks before a keyword and between words are taken as anywhere else:
+// the property's value is what follows its name, however the line starts.
+TEST(bdf_to_sci, reads_property_lines_laid_out_with_other_blanks) {
+    using edit = std::pair<std::string, std::string>; // every occurrence of first becomes second
+    struct layout_case {
+        const char* name;
+        std::vector<edit> edits; // made in order
+    } cases[] = {
+        {"indented by spaces", {{"\nFONT_", "\n  FONT_"}}},
+        {"indented by a tab", {{"\nFONT_", "\n\tFONT_"}}},
+        {"a tab before the value", {{"ASCENT ", "ASCENT\t"}}},
+        {"indented, with CR LF line ends", {{"\n", "\r\n"}, {"\nFONT_", "\n FONT_"}}},
+    };
+    for (const layout_case& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::string text = bdf_text_of(3, 1, {{65, 2, 1, 1, 0, 2, {"80"}}});
+        for (const edit& change : test.edits) {
+            for (std::size_t at = text.find(change.first); at != std::string::npos;
+                 at = text.find(change.first, at + change.second.size())) {
+                text.replace(at, change.first.size(), change.second);
+            }
+        }
+        made_font made = make(text);
+        ASSERT_TRUE(made.result.ok) << made.result.refusal;
+        EXPECT_EQ(made.sci.line_height, 4);
+        EXPECT_EQ(joined(picture(made.sci, 65)), "#.\n");
+    }
+}
+
 TEST(bdf_to_sci, a_long_list_of_codes_is_cut_with_the_count_of_the_rest) {
     std::vector<int> codes;
     for (int run = 0; run < 20; ++run) {
