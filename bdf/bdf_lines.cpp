@@ -71,7 +71,7 @@ bool read_bdf_number(std::string_view word, long minimum, long maximum, const ch
         number = plain ? number * 10 + (c - '0') : number;
     }
     if (!plain) {
-        *message = std::string(what) + " is not a whole number: '" + std::string(word) + "'";
+        *message = std::string(what) + " is not a whole number: '" + printable_bdf_text(word) + "'";
         return false;
     }
     number = negative ? -number : number;
@@ -86,6 +86,10 @@ bool read_bdf_number(std::string_view word, long minimum, long maximum, const ch
 
 std::string_view bdf_line_rest(std::string_view line) {
     std::size_t at = 0;
+    // A line may be indented, as the word splitter allows.
+    while (at < line.size() && is_blank(line[at])) {
+        ++at;
+    }
     while (at < line.size() && !is_blank(line[at])) {
         ++at;
     }
@@ -93,4 +97,20 @@ std::string_view bdf_line_rest(std::string_view line) {
         ++at;
     }
     return line.substr(at);
+}
+
+std::string printable_bdf_text(std::string_view text) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string shown;
+    for (char c : text) {
+        unsigned byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            shown += c;
+        } else {
+            shown += "\\x";
+            shown += hex[byte >> 4];
+            shown += hex[byte & 0xF];
+        }
+    }
+    return shown;
 }

@@ -30,5 +30,10 @@ int split_bdf_words(std::string_view line, std::string_view* words, int max_word
 bool read_bdf_number(std::string_view word, long minimum, long maximum, const char* what,
                      int* value, std::string* message);
 
-// The rest of the line after its first word and the blanks that follow.
+// The rest of the line after its first word and the blanks around it.
 std::string_view bdf_line_rest(std::string_view line);
+
+// Text of the file as a message quotes it: each byte that is no printable
+// ASCII written as \xNN, so that a font cannot send the terminal a control
+// sequence (or half a character) through its reader's messages.
+std::string printable_bdf_text(std::string_view text);

@@ -44,7 +44,10 @@
 
 namespace {
 
-constexpr long number_limit = 32767;      // sizes and offsets, as X fonts keep them
+// Sizes and offsets. An SCI line is up to 65,535 pixels high, and the BDF
+// writer puts that height into SIZE, FONT_ASCENT and the BBX offsets, so the
+// reader takes 16 bits of magnitude: every font written reads back.
+constexpr long number_limit = 65535;
 constexpr long code_limit = 0x7FFFFFFF;   // ENCODING: any 32-bit code
 constexpr long count_limit = 1000000;     // CHARS and STARTPROPERTIES
 constexpr long swidth_limit = 1000000000; // SWIDTH scales by 1,000 and may be large
@@ -192,7 +195,7 @@ bool read_properties(reader_state& state, header_values& header) {
         ++property;
         std::string_view value = bdf_line_rest(state.line);
         if (value.empty() || !is_property_value(value)) {
-            return fail(state, "property " + std::string(state.words[0]) +
+            return fail(state, "property " + printable_bdf_text(state.words[0]) +
                                    " has no number or quoted string as its value");
         }
         bool ascent = state.words[0] == "FONT_ASCENT";
@@ -277,7 +280,8 @@ bool read_header_line(reader_state& state, header_values& header, bool* done) {
         *done = true;
         return read_values(state, &spec, 1, 0, &header.chars);
     }
-    return fail(state, "'" + std::string(keyword) + "' is no keyword of a BDF font's header");
+    return fail(state,
+                "'" + printable_bdf_text(keyword) + "' is no keyword of a BDF font's header");
 }
 
 bool read_header(reader_state& state, header_values& header) {
@@ -313,7 +317,8 @@ bool read_hex_row(reader_state& state, bdf_font& font, int width) {
                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
                                                 : -1;
             if (nibble < 0) {
-                return fail(state, std::string("'") + c + "' in a row of hex digits");
+                return fail(state, "'" + printable_bdf_text(std::string_view(&c, 1)) +
+                                       "' in a row of hex digits");
             }
             byte = byte << 4 | nibble;
         }
@@ -383,7 +388,7 @@ bool read_glyph(reader_state& state, bdf_font& font, const header_values& header
         } else if (keyword == "BITMAP") {
             break;
         } else {
-            return fail(state, "'" + std::string(keyword) + "' is no keyword of a glyph");
+            return fail(state, "'" + printable_bdf_text(keyword) + "' is no keyword of a glyph");
         }
     }
     const char* missing = !have_encoding ? "ENCODING"
@@ -438,8 +443,8 @@ bool read_glyphs(reader_state& state, bdf_font& font, const header_values& heade
             break;
         }
         if (!is_keyword(state, "STARTCHAR")) {
-            return fail(state,
-                        "STARTCHAR or ENDFONT is due, not '" + std::string(state.words[0]) + "'");
+            return fail(state, "STARTCHAR or ENDFONT is due, not '" +
+                                   printable_bdf_text(state.words[0]) + "'");
         }
         if (count == header.chars) {
             return fail(state, "more glyphs than the " + std::to_string(header.chars) +

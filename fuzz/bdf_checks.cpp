@@ -135,6 +135,14 @@ std::string check_bdf_input(const std::uint8_t* data, std::size_t size) {
         if (error.line < 1 || error.message.empty()) {
             return "a refusal without a line or a message";
         }
+        // The message goes to a terminal: no byte of the file may reach it
+        // as a control or as part of a character.
+        for (char c : error.message) {
+            if (c < 0x20 || c > 0x7E) {
+                return "a refusal whose message holds the byte " +
+                       std::to_string(static_cast<unsigned char>(c));
+            }
+        }
         return {};
     }
     sci_font sci;

@@ -162,6 +162,21 @@ TEST(bdf_commands, a_damaged_bdf_gets_one_message_with_its_line_and_no_file) {
         {"cut inside a bitmap", edited_bdf(26, "").substr(0, edited_bdf(26, "").find("E0\n") + 3),
          26, "the file ends inside a BITMAP"},
         {"text after ENDFONT", edited_bdf(28, "ENDFONT\nSTARTCHAR c"), 29, "text after ENDFONT"},
+        // What a message quotes of the file reaches the terminal as text,
+        // never as a control sequence of its own or a broken character.
+        {"a keyword that sets the terminal's title", edited_bdf(3, "\x1b]0;done\x07"), 3,
+         "'\\x1B]0;done\\x07' is no keyword of a BDF font's header"},
+        {"a control byte in a row", edited_bdf(17, "4\x1b"), 17, "'\\x1B' in a row of hex digits"},
+        {"a byte past ASCII in a row", edited_bdf(17, "4\xC3"), 17,
+         "'\\xC3' in a row of hex digits"},
+        {"a number with a hidden character", edited_bdf(4, "FONTBOUNDINGBOX 3 3\xE2\x80\x8B 0 0"),
+         4, "FONTBOUNDINGBOX height is not a whole number: '3\\xE2\\x80\\x8B'"},
+        {"a property name that clears the screen", edited_bdf(7, "FOUNDRY\x1b[2J test"), 7,
+         "property FOUNDRY\\x1B[2J has no number or quoted string as its value"},
+        {"a glyph keyword that clears the screen", edited_bdf(12, "\x1b[2J 750 0"), 12,
+         "'\\x1B[2J' is no keyword of a glyph"},
+        {"text where a glyph is due", edited_bdf(19, "\x1b[1A"), 19,
+         "STARTCHAR or ENDFONT is due, not '\\x1B[1A'"},
     };
     // The good font itself must pass, or every case below proves nothing.
     {

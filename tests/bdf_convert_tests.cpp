@@ -199,6 +199,8 @@ TEST(bdf_to_sci, what_sci_cannot_hold_is_refused_with_a_reason) {
          "no glyph has a code from 0 to 255"},
         {"a line of negative height", bdf_text_of(1, -3, {{65, 1, 1, 1, 0, 0, {"80"}}}),
          "a line -2 pixels high"},
+        {"a line over 16 bits", bdf_text_of(65535, 1, {{65, 1, 1, 1, 0, 65534, {"80"}}}),
+         "a line 65536 pixels high (FONT_ASCENT + FONT_DESCENT); SCI holds 0 to 65535"},
         {"a font over 64 KB", bdf_text_of(255, 0, nine_large), "bytes; an SCI resource holds"},
     };
     for (const refusal_case& test : cases) {
@@ -206,6 +208,35 @@ TEST(bdf_to_sci, what_sci_cannot_hold_is_refused_with_a_reason) {
         made_font made = make(test.text);
         EXPECT_FALSE(made.result.ok);
         EXPECT_NE(made.result.refusal.find(test.reason), std::string::npos) << made.result.refusal;
+    }
+}
+
+// Blanks before a keyword and between words are taken as anywhere else:
+// the property's value is what follows its name, however the line starts.
+TEST(bdf_to_sci, reads_property_lines_laid_out_with_other_blanks) {
+    using edit = std::pair<std::string, std::string>; // every occurrence of first becomes second
+    struct layout_case {
+        const char* name;
+        std::vector<edit> edits; // made in order
+    } cases[] = {
+        {"indented by spaces", {{"\nFONT_", "\n  FONT_"}}},
+        {"indented by a tab", {{"\nFONT_", "\n\tFONT_"}}},
+        {"a tab before the value", {{"ASCENT ", "ASCENT\t"}}},
+        {"indented, with CR LF line ends", {{"\n", "\r\n"}, {"\nFONT_", "\n FONT_"}}},
+    };
+    for (const layout_case& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::string text = bdf_text_of(3, 1, {{65, 2, 1, 1, 0, 2, {"80"}}});
+        for (const edit& change : test.edits) {
+            for (std::size_t at = text.find(change.first); at != std::string::npos;
+                 at = text.find(change.first, at + change.second.size())) {
+                text.replace(at, change.first.size(), change.second);
+            }
+        }
+        made_font made = make(text);
+        ASSERT_TRUE(made.result.ok) << made.result.refusal;
+        EXPECT_EQ(made.sci.line_height, 4);
+        EXPECT_EQ(joined(picture(made.sci, 65)), "#.\n");
     }
 }
 
@@ -249,6 +280,36 @@ TEST(sci_to_bdf_and_back, every_kind_of_cell_comes_back_byte_for_byte) {
     ASSERT_TRUE(made.result.ok) << made.result.refusal;
     EXPECT_TRUE(made.result.notes.empty());
     EXPECT_EQ(build_sci_font_file(made.sci), file);
+}
+
+// The line height is a 16-bit word: whatever its value, the BDF written for
+// it (SIZE, FONT_ASCENT, every BBX offset) reads back to the same font.
+TEST(sci_to_bdf_and_back, every_line_height_comes_back) {
+    struct height_case {
+        int line_height;
+        std::vector<sci_glyph> glyphs;
+    } cases[] = {
+        {0, {{2, 0, {}}, {1, 3, {0x80, 0x00, 0x80}}}},
+        {32767, {{1, 1, {0x80}}}},
+        {32768, {{1, 1, {0x80}}, {3, 0, {}}}},
+        {65535, {{3, 2, {0xA0, 0x40}}, {0, 5, {}}}},
+    };
+    for (const height_case& test : cases) {
+        SCOPED_TRACE("line height " + std::to_string(test.line_height));
+        byte_vector file = sci_file_of(test.line_height, test.glyphs);
+        sci_font font;
+        ASSERT_EQ(read_sci_font(file.data(), file.size(), &font), sci_read_ok);
+        made_font made = make(write_bdf_font(font, "tall"));
+        ASSERT_TRUE(made.result.ok) << made.result.refusal;
+        EXPECT_TRUE(made.result.notes.empty());
+        EXPECT_EQ(build_sci_font_file(made.sci), file);
+    }
+    // A BDF line of that height: its ascent and descent together.
+    std::string text = bdf_text_of(32768, 32767, {{65, 1, 1, 1, 0, 32767, {"80"}}});
+    made_font made = make(text);
+    ASSERT_TRUE(made.result.ok) << made.result.refusal;
+    EXPECT_EQ(made.sci.line_height, 65535);
+    EXPECT_EQ(check_bdf_input(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), "");
 }
 
 TEST(sci_font_value, reads_fonts_of_1_to_256_characters_and_refuses_others) {
