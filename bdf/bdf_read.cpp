@@ -222,7 +222,7 @@ bool read_properties(reader_state& state, header_values& header) {
 
 // One header keyword; false on a fault. CHARS sets done: the glyphs follow.
 bool read_header_line(reader_state& state, header_values& header, bool* done) {
-    int values[4];
+    int values[4] = {};
     std::string_view keyword = state.words[0];
     bool* once = keyword == "FONT"              ? &header.have_font
                  : keyword == "SIZE"            ? &header.have_size
@@ -353,7 +353,7 @@ bool read_glyph(reader_state& state, bdf_font& font, const header_values& header
         if (!next_line(state, "BITMAP")) {
             return false;
         }
-        int values[4];
+        int values[4] = {};
         std::string_view keyword = state.words[0];
         if (keyword == "ENCODING") {
             constexpr value_spec specs[] = {{-1, code_limit, "code"}, {0, code_limit, "code"}};
