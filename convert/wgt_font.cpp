@@ -42,16 +42,6 @@
 
 namespace {
 
-void append_le16(std::vector<std::uint8_t>& image, std::uint16_t value) {
-    // A byte at a time: g++ 12 at -O3 takes an insert of a two-byte array
-    // for an overflow and fails the build, and a resize zeroes the bytes
-    // first, in a call of its own each time.
-    std::uint8_t bytes[2];
-    write_le16(bytes, value);
-    image.push_back(bytes[0]);
-    image.push_back(bytes[1]);
-}
-
 // The low 16 bits of a position in the image, as the file's offsets hold it.
 // Only an image that is too large to be written ever wraps.
 std::uint16_t offset_of(std::size_t position) {
@@ -67,26 +57,27 @@ std::size_t record_bytes(sci_glyph_size size) {
     return bytes;
 }
 
-// Appends the record of one glyph. The rows are read straight into the image,
-// which is zero where the SCI file ends before the bitmap does; there is no
-// fixed buffer, so a glyph of any size is converted whole.
-void append_glyph_record(std::vector<std::uint8_t>& image, int code) {
+// Writes the record of one glyph at the image's position at and returns the
+// position after it. The rows are read straight into the image, which is
+// zero where the SCI file ends before the bitmap does; there is no fixed
+// buffer, so a glyph of any size is converted whole.
+std::size_t put_glyph_record(std::uint8_t* image, std::size_t at, int code) {
     sci_glyph_size size = read_sci_glyph_size(code);
-    append_le16(image, static_cast<std::uint16_t>(size.width));
-    append_le16(image, static_cast<std::uint16_t>(size.height));
+    write_le16(image + at, static_cast<std::uint16_t>(size.width));
+    write_le16(image + at + 2, static_cast<std::uint16_t>(size.height));
+    at += 4;
     if (size.width < 1 || size.height < 1) {
-        return;
+        return at;
     }
     int row_bytes = row_bytes_for_width(size.width);
-    std::size_t rows_at = image.size();
-    image.resize(
-        rows_at + static_cast<std::size_t>(row_bytes) * static_cast<std::size_t>(size.height), 0);
-    read_sci_glyph_rows(image.data() + rows_at, row_bytes, size.height);
+    read_sci_glyph_rows(image + at, row_bytes, size.height);
+    return at + static_cast<std::size_t>(row_bytes) * static_cast<std::size_t>(size.height);
 }
 
 // Builds the image and returns its whole length. Where that passes limit,
 // the file cannot be written: only the glyphs' sizes are read, no rows, and
-// the image is left empty.
+// the image is left empty. The image is sized once, zeroed, and filled in
+// place: one allocation, and no check of its room at every byte.
 std::size_t build_image(std::vector<std::uint8_t>& image, std::size_t limit) {
     std::size_t whole = wgt_first_record_at + wgt_table_bytes;
     for (int code = 0; code < sci_glyph_count; ++code) {
@@ -96,23 +87,21 @@ std::size_t build_image(std::vector<std::uint8_t>& image, std::size_t limit) {
     if (whole > limit) {
         return whole;
     }
-    // In one allocation: grown record by record, the image would be copied
-    // a dozen times and leave its earlier buffers behind on pages of their
-    // own.
-    image.reserve(whole);
-    image.assign(wgt_magic, wgt_magic + wgt_magic_length);
-    append_le16(image, 0); // table_offset, known once the records are in
+    image.resize(whole);
+    std::uint8_t* bytes = image.data();
+    std::memcpy(bytes, wgt_magic, wgt_magic_length);
+    std::size_t at = wgt_first_record_at;
     std::uint16_t glyph_table[sci_glyph_count];
     for (int code = 0; code < sci_glyph_count; ++code) {
-        glyph_table[code] = offset_of(image.size());
-        append_glyph_record(image, code);
+        glyph_table[code] = offset_of(at);
+        at = put_glyph_record(bytes, at, code);
     }
-    std::uint16_t table_offset = offset_of(image.size());
+    write_le16(bytes + wgt_table_offset_at, offset_of(at));
     for (std::uint16_t record_offset : glyph_table) {
-        append_le16(image, record_offset);
+        write_le16(bytes + at, record_offset);
+        at += 2;
     }
-    write_le16(image.data() + wgt_table_offset_at, table_offset);
-    return image.size();
+    return whole;
 }
 
 std::string describe_too_large(const char* file_name, std::size_t size) {
