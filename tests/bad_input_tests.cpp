@@ -377,7 +377,10 @@ TEST(bad_input, fifo_is_read_as_it_comes) {
         {"a font", base_font(), 0, "", effect::converted},
         {"a font cut in its header", prefix(base_font(), 5), 1, wrong_type, effect::kept},
     };
-    signal(SIGPIPE, SIG_IGN);
+    // The writer may find the FIFO closed; the test process must live on, and
+    // gets its disposition back afterwards, since the programs that later
+    // tests start would keep the signal ignored across exec.
+    void (*earlier_pipe)(int) = signal(SIGPIPE, SIG_IGN);
     for (const fifo_case& c : cases) {
         SCOPED_TRACE(c.name);
         temp_dir dir;
@@ -390,6 +393,7 @@ TEST(bad_input, fifo_is_read_as_it_comes) {
         writer.join();
         expect_outcome(run, c.status, c.message, false, c.on_temp_wfn, c.bytes);
     }
+    signal(SIGPIPE, earlier_pipe);
 }
 
 } // namespace
