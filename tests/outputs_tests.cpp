@@ -212,6 +212,57 @@ TEST(outputs, replaces_files_of_its_own_kind_keeping_their_mode) {
     }
 }
 
+// A name that is a symbolic link is replaced, as a rename over it would: the
+// link gives way to the new file, which takes the mode of the file it named,
+// and that file stays as it was. A name in a folder is replaced there, the
+// temporary beside it.
+TEST(outputs, replaces_a_link_by_the_file_and_writes_in_the_named_folder) {
+    byte_vector earlier_png = png_signature;
+    earlier_png.insert(earlier_png.end(), {'o', 'l', 'd'});
+    struct place_case {
+        const char* name;
+        const char* target;
+        const char* link_to; // null: no link
+    };
+    const place_case cases[] = {
+        {"a link to an earlier PNG", "sheet.png", "old.png"},
+        {"a link that names nothing", "sheet.png", "gone.png"},
+        {"a name in a folder", "sub/sheet.png", nullptr},
+        {"a link in a folder", "sub/sheet.png", "../old.png"},
+    };
+    byte_vector font = test_font();
+    for (const place_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        write_file(dir / "f.000", font);
+        write_file(dir / "old.png", earlier_png);
+        ASSERT_EQ(chmod((dir / "old.png").c_str(), 0640), 0);
+        fs::create_directory(dir / "sub");
+        if (c.link_to != nullptr) {
+            fs::create_symlink(c.link_to, dir / c.target);
+        }
+        program_result run = run_glymmer_binary(dir.path(), {"--png", c.target, "f.000"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_FALSE(fs::is_symlink(dir / c.target));
+        byte_vector written = read_file(dir / c.target);
+        EXPECT_TRUE(starts_with(written, png_signature) && written.size() > 100);
+        EXPECT_EQ(read_file(dir / "old.png"), earlier_png);
+        struct stat status {};
+        ASSERT_EQ(stat((dir / c.target).c_str(), &status), 0);
+        bool names_old = c.link_to != nullptr && std::string(c.link_to).ends_with("old.png");
+        EXPECT_EQ(status.st_mode & 07777, names_old ? 0640u : 0644u);
+        const bool in_folder = std::string(c.target).starts_with("sub/");
+        std::set<std::string> top = {"f.000", "old.png", "sub", "temp.wfn"};
+        if (!in_folder) {
+            top.insert(c.target);
+        }
+        EXPECT_EQ(names_in(dir.path()), top);
+        EXPECT_EQ(names_in(dir / "sub"),
+                  in_folder ? std::set<std::string>{"sheet.png"} : std::set<std::string>{});
+    }
+}
+
 // "-" is standard output, which then carries the output alone: the banner
 // and the messages go to standard error.
 TEST(outputs, dash_writes_to_standard_output_and_messages_move_to_stderr) {
