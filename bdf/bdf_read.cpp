@@ -122,7 +122,8 @@ bool read_values(reader_state& state, const value_spec* specs, int required, int
         if (optional > 0) {
             wanted += " or " + std::to_string(required + optional);
         }
-        return fail(state, std::string(state.words[0]) + " takes " + wanted + " values");
+        const char* noun = required == 1 && optional == 0 ? " value" : " values";
+        return fail(state, std::string(state.words[0]) + " takes " + wanted + noun);
     }
     for (int at = 0; at < given; ++at) {
         std::string message;

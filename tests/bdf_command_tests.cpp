@@ -120,6 +120,7 @@ TEST(bdf_commands, a_damaged_bdf_gets_one_message_with_its_line_and_no_file) {
         {"another version", edited_bdf(1, "STARTFONT 3.0"), 1,
          "a BDF font begins with STARTFONT 2.1"},
         {"SIZE short of a value", edited_bdf(3, "SIZE 4 72"), 3, "SIZE takes 3 values"},
+        {"CHARS with a value too many", edited_bdf(9, "CHARS 2 3"), 9, "CHARS takes 1 value"},
         {"a box too wide", edited_bdf(4, "FONTBOUNDINGBOX 5000 3 0 0"), 4,
          "FONTBOUNDINGBOX width 5000 is outside 0 to 4096"},
         {"a number with letters", edited_bdf(4, "FONTBOUNDINGBOX 3 3x 0 0"), 4,
