@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A sheet run keeps out of the pages of the code that only other commands run:
-# the static program holds that code and its constants apart, at the end of
-# their segments (.text.cold, .rodata.cold, driver/cold_code.ld), and a
-# headless run, stopped at its wait for the key, has none of their pages
-# mapped. The kernel maps the pages around each page a run touches, in
+# the static program holds that code, its constants and its variables apart,
+# at the end of their segments (.text.cold, .rodata.cold, .bss.cold,
+# driver/cold_code.ld), and the large buffers it never writes after the small
+# variables, and a headless run, stopped at its wait for the key, has none of
+# their pages mapped. The kernel maps the pages around each page a run touches, in
 # aligned windows of 64 KiB, so the pages of the window that a section shares
 # with what comes before it may be mapped; any later page mapped means that
 # the run entered a room listed as one it never enters, or that a function
@@ -74,11 +75,12 @@ window=$((64 * 1024))
 page=4096
 mapped=()
 # Appends the mapped pages of a section, past the window it shares with what
-# comes before it, to mapped.
+# comes before it, to mapped. Variables are mapped a page at a time, not a
+# window: for them the shared part is the page they start in (GRANULE).
 check_section() {
-    local start=$((base + 0x$1)) size=$((0x$2))
+    local start=$((base + 0x$1)) size=$((0x$2)) granule=${3:-$window}
     local end=$((start + size))
-    local first=$(((start + window - 1) / window * window))
+    local first=$(((start + granule - 1) / granule * granule))
     [ "$first" -lt "$end" ] || return 0
     local count=$(((end - first + page - 1) / page)) index=0 word
     while read -r word; do
@@ -93,6 +95,15 @@ check_section() {
 }
 check_section "$text_start" "$text_size"
 check_section "$rodata_start" "$rodata_size"
+# The cold rooms' variables, and the large buffers that a headless run never
+# writes: the window program's path and the C library's table of thread
+# keys.
+read -r bss_start bss_size < <(section .bss.cold)
+[ -n "${bss_start:-}" ] || fail "the static program has no .bss.cold: the layout was not applied"
+check_section "$bss_start" "$bss_size" "$page"
+while read -r value size _; do
+    check_section "$value" "$size" "$page"
+done < <(nm -S "$glymmer" | awk '$4 ~ /window_program_path|^__pthread_keys$/ { print $1, $2 }')
 exec 7>&-
 wait "$pid"
 status=$?
@@ -110,6 +121,6 @@ if [ "${#mapped[@]}" -gt 0 ]; then
         done < <(grep -E '^[0-9a-f]+ ' symbols.txt)
         echo "  $address $symbol"
     done
-    fail "a headless run mapped ${#mapped[@]} page(s) of the code and constants it never uses"
+    fail "a headless run mapped ${#mapped[@]} page(s) of the code, constants and variables it never uses"
 fi
-echo "ok: a headless run maps no page of .text.cold ($((0x$text_size)) bytes) or .rodata.cold ($((0x$rodata_size)) bytes) past their first window"
+echo "ok: a headless run maps no page of .text.cold ($((0x$text_size)) bytes) or .rodata.cold ($((0x$rodata_size)) bytes) past their first window, nor of .bss.cold ($((0x$bss_size)) bytes) or the buffers it never writes past their first page"
