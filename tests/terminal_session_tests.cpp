@@ -63,8 +63,41 @@ enum way_out { normal_close, ending_signal, stop_and_continue, exit_call };
     _exit(0);
 }
 
+// The child of a stop and its continue: takes the terminal, on the alternate
+// screen or not yet (as while the terminal is asked what it can show), and
+// stops; the wait for the session's events must then wake for the terminal
+// taken again. The exit status says what was missing.
+[[noreturn]] void run_stopped_child(const std::string& slave_name, bool alternate_screen) {
+    alarm(20);
+    setsid();
+    int terminal = open(slave_name.c_str(), O_RDWR);
+    dup2(terminal, STDIN_FILENO);
+    dup2(terminal, STDOUT_FILENO);
+    if (!take_terminal_screen()) {
+        _exit(3);
+    }
+    if (alternate_screen) {
+        enter_alternate_screen();
+    }
+    raise(SIGTSTP);
+    if (terminal_hand_back_count() != 1 || !terminal_is_ours()) {
+        _exit(4);
+    }
+    // Generous: the event is there at once, or never.
+    terminal_wait woken = wait_on_terminal(false, true, -1, 10000);
+    if (!woken.events) {
+        _exit(5);
+    }
+    if ((terminal_events() & terminal_taken_again) == 0) {
+        _exit(6);
+    }
+    release_terminal();
+    _exit(0);
+}
+
 // Everything the terminal got until the child ended, and how it ended.
-int run_to_end(way_out way, const std::string& registered, std::string& seen) {
+int run_to_end(way_out way, const std::string& registered, std::string& seen,
+               int alternate_screen_after_stop = -1) {
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
         return -1;
@@ -73,6 +106,9 @@ int run_to_end(way_out way, const std::string& registered, std::string& seen) {
     pid_t child = fork();
     if (child == 0) {
         close(master);
+        if (alternate_screen_after_stop >= 0) {
+            run_stopped_child(slave_name, alternate_screen_after_stop != 0);
+        }
         run_child(slave_name, way, registered);
     }
     int status = -1;
@@ -143,6 +179,26 @@ TEST(terminal_session, a_registered_picture_removal_goes_out_on_every_way_out) {
             EXPECT_NE(back, std::string::npos);
             from = back;
         }
+    }
+}
+
+// A wait for the session's events that began as the terminal was handed back
+// must end once it is taken again, before the alternate screen as well: the
+// question's sender waits so for a terminal that a stop took away.
+TEST(terminal_session, the_terminal_taken_again_after_a_stop_wakes_the_wait_for_events) {
+    struct screen_case {
+        const char* name;
+        bool alternate_screen;
+    };
+    const screen_case cases[] = {
+        {"on the alternate screen", true},
+        {"before the alternate screen", false},
+    };
+    for (const screen_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string seen;
+        int status = run_to_end(normal_close, "", seen, c.alternate_screen ? 1 : 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
 }
 

@@ -279,8 +279,11 @@ void take_terminal_again() {
     terminal_raw = 1;
     if (screen_wanted) {
         write_from_handler(enter_sequence, sizeof enter_sequence - 1, false);
-        note_event(terminal_taken_again);
     }
+    // Announced before the alternate screen too: a wait for the terminal to
+    // come back (the question's, which goes out on the main screen) may have
+    // begun just before this handler ran, and nothing else would wake it.
+    note_event(terminal_taken_again);
 }
 
 void set_default_action(int signal_number, struct sigaction* before) {
