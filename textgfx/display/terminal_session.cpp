@@ -338,8 +338,12 @@ void note_resize(int) {
     errno = saved_errno;
 }
 
+// Held off as on every other way back: a handler that came in the middle
+// would find the terminal marked as given back and leave it raw.
 void put_terminal_back_at_exit() {
+    sigset_t mask_before = hold_all_signals();
     put_terminal_back();
+    release_signals(mask_before);
 }
 
 // Every signal is held while a handler runs, so the terminal is put back once
