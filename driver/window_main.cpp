@@ -13,7 +13,8 @@
 // converting the font: SDL is loaded and its video started meanwhile, and
 // the window is opened only once the whole frame is in. When PID ends without
 // a whole frame, it has told the user why; this program then ends as that
-// process ended, and nothing is shown.
+// process ended, and nothing is shown. A signal that ends a run, sent here
+// meanwhile, goes on to PID, and this program then ends as PID ended by it.
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "textgfx/display.h"
 #include "textgfx/screen.h"
@@ -59,21 +61,78 @@ frame_state take_frame(int descriptor, int timeout_ms) {
     return frame_whole;
 }
 
-// The status of the writer of the frame, which ended without one, as this
-// process's own: its exit status, or the signal that ended it.
+// This process is the run as its parent knows it, so a signal that ends a
+// run, sent to it while the writer still makes the frame, is the writer's
+// to act on: the writer puts what it holds in order (a file half written)
+// and ends by it, where dying here first would have the kernel kill it
+// outright. A signal ignored when the program started stays ignored.
+constexpr int passed_on_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM};
+struct sigaction actions_before[std::size(passed_on_signals)];
+volatile std::sig_atomic_t frame_writer = 0; // 0 once it is taken
+volatile std::sig_atomic_t passed_on = 0;    // the signal passed on last
+
+void pass_on(int signal_number) {
+    int saved_errno = errno;
+    passed_on = signal_number;
+    if (frame_writer > 0) {
+        kill(static_cast<pid_t>(frame_writer), signal_number);
+    }
+    errno = saved_errno;
+}
+
+void pass_on_ending_signals(pid_t writer) {
+    frame_writer = writer;
+    for (std::size_t i = 0; i < std::size(passed_on_signals); ++i) {
+        sigaction(passed_on_signals[i], nullptr, &actions_before[i]);
+        if (!(actions_before[i].sa_flags & SA_SIGINFO) && actions_before[i].sa_handler == SIG_IGN) {
+            continue;
+        }
+        struct sigaction action;
+        std::memset(&action, 0, sizeof action);
+        sigfillset(&action.sa_mask);
+        action.sa_handler = pass_on;
+        // SDL loads meanwhile, and none of its calls is to see the signal.
+        action.sa_flags = SA_RESTART;
+        sigaction(passed_on_signals[i], &action, nullptr);
+    }
+}
+
+void stop_passing_on() {
+    for (std::size_t i = 0; i < std::size(passed_on_signals); ++i) {
+        sigaction(passed_on_signals[i], &actions_before[i], nullptr);
+    }
+    frame_writer = 0;
+}
+
+void end_by_signal(int signal_number) {
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
+// The status of the writer of the frame, which ended without one or was
+// passed an ending signal, as this process's own: its exit status, or the
+// signal that ended it. A writer that ended otherwise although a signal was
+// passed on to it (it had handed the frame over already) leaves this
+// process to end by that signal.
 int end_as(pid_t writer) {
     int status = 0;
+    bool taken = true;
     while (waitpid(writer, &status, 0) < 0) {
         if (errno != EINTR) {
-            return 1;
+            taken = false;
+            break;
         }
     }
-    if (WIFSIGNALED(status)) {
-        std::signal(WTERMSIG(status), SIG_DFL);
-        std::raise(WTERMSIG(status));
+    stop_passing_on();
+    if (taken && WIFSIGNALED(status)) {
+        end_by_signal(WTERMSIG(status));
         return 128 + WTERMSIG(status);
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    if (passed_on != 0) {
+        end_by_signal(passed_on);
+        return 128 + passed_on;
+    }
+    return taken && WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 // The pipe the frame comes through.
@@ -115,13 +174,22 @@ int main(int argc, char** argv) {
     int source = static_cast<int>(descriptor);
     frame_source = source;
     if (writer > 0) {
-        if (!start_before_frame()) {
+        pass_on_ending_signals(static_cast<pid_t>(writer));
+        if (!start_before_frame() || passed_on != 0) {
             abandon_sdl_window();
             return end_as(static_cast<pid_t>(writer));
         }
         // The writer ends as soon as the frame is out; it is taken now, so
         // that it does not linger beside the window.
         while (waitpid(static_cast<pid_t>(writer), nullptr, 0) < 0 && errno == EINTR) {
+        }
+        stop_passing_on();
+        // A signal passed on just before the writer ended found nobody to
+        // act on it: it ends the run here, before any window.
+        if (passed_on != 0) {
+            abandon_sdl_window();
+            end_by_signal(passed_on);
+            return 128 + passed_on;
         }
     } else if (take_frame(source, -1) != frame_whole) {
         std::fprintf(stderr,

@@ -10,7 +10,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -649,4 +653,96 @@ TEST(terminal_backend, a_resize_asks_again_for_the_largest_sixel_image) {
         EXPECT_EQ(report.key, 'q');
         EXPECT_EQ(report.bytes_left, 0);
     }
+}
+
+namespace {
+
+#if defined(__x86_64__)
+// Whether the traced process, stopped at the end of a write, has just
+// written these bytes.
+bool just_wrote(pid_t pid, const std::string& wanted) {
+    user_regs_struct regs{};
+    ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
+    auto count = static_cast<long long>(regs.rax);
+    if (regs.orig_rax != SYS_write || count <= 0) {
+        return false;
+    }
+    std::string bytes(static_cast<std::size_t>(count), '\0');
+    iovec local{bytes.data(), bytes.size()};
+    iovec remote{reinterpret_cast<void*>(regs.rsi), bytes.size()};
+    return process_vm_readv(pid, &local, 1, &remote, 1, 0) == count &&
+           bytes.find(wanted) != std::string::npos;
+}
+#endif
+
+} // namespace
+
+// A stop that comes while the question is being written, and is taken only
+// once the write is done: the way back drops the answers on their way, so the
+// terminal, taken again, must be asked again, and the picture is the one its
+// answers choose. The child is traced so that the stop lands exactly then;
+// as a session leader with no parent to continue it, the child drops the
+// stop itself, so it gives the terminal back and takes it again at once.
+TEST(terminal_backend, a_stop_just_after_the_question_asks_again) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "reading what the child writes needs x86-64 registers";
+#else
+    const std::string answers = "\x1b_Gi=31;OK\x1b\\\x1b[?62;c";
+    winsize size{50, 160, 1280, 1000};
+    pty_child run(&size);
+    ASSERT_TRUE(run.ready());
+    ASSERT_TRUE(run.start([](const std::string&, int slave, int report) {
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
+            _exit(126);
+        }
+        raise(SIGSTOP);
+        run_child(slave, input_terminal, -1, report);
+    }));
+    int status = 0;
+    ASSERT_EQ(waitpid(run.pid(), &status, 0), run.pid());
+    if (!WIFSTOPPED(status)) {
+        GTEST_SKIP() << "this system does not allow ptrace";
+    }
+    ptrace(PTRACE_SETOPTIONS, run.pid(), nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    bool at_entry = true;
+    bool stop_sent = false;
+    int pass = 0;
+    for (;;) {
+        ASSERT_EQ(ptrace(PTRACE_SYSCALL, run.pid(), nullptr, pass), 0);
+        pass = 0;
+        ASSERT_EQ(waitpid(run.pid(), &status, 0), run.pid());
+        ASSERT_TRUE(WIFSTOPPED(status)) << "the child ended: " << status;
+        if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+            if (!at_entry && !stop_sent && just_wrote(run.pid(), query_end)) {
+                kill(run.pid(), SIGTSTP);
+                stop_sent = true;
+            }
+            at_entry = !at_entry;
+            continue;
+        }
+        if (stop_sent && WSTOPSIG(status) == SIGTSTP) {
+            // The stop is taken now; the child goes on untraced.
+            ASSERT_EQ(ptrace(PTRACE_DETACH, run.pid(), nullptr, SIGTSTP), 0);
+            break;
+        }
+        pass = WSTOPSIG(status);
+    }
+    ASSERT_TRUE(run.read_until(query_end));
+    std::size_t first = run.seen.find(query_end);
+    // Asked again once the terminal is back, or drawn without asking.
+    while (run.seen.find(query_end, first + 1) == std::string::npos &&
+           run.seen.find(screen_cleared, first) == std::string::npos) {
+        ASSERT_TRUE(run.take_output(10000)) << "neither asked again nor drawn";
+    }
+    std::size_t second = run.seen.find(query_end, first + 1);
+    ASSERT_NE(second, std::string::npos) << "not asked again";
+    ASSERT_EQ(write(run.master(), answers.data(), answers.size()),
+              static_cast<ssize_t>(answers.size()));
+    EXPECT_TRUE(run.read_until("\x1b_Ga=T,", second)) << "no kitty picture";
+    ASSERT_EQ(write(run.master(), "q", 1), 1);
+    child_report report{};
+    ASSERT_TRUE(run.read_report(&report, sizeof report));
+    EXPECT_EQ(report.key, 'q');
+    EXPECT_EQ(report.settings_kept, 1);
+#endif
 }

@@ -8,7 +8,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <sys/user.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -63,8 +68,41 @@ enum way_out { normal_close, ending_signal, stop_and_continue, exit_call };
     _exit(0);
 }
 
+// The child of a stop and its continue: takes the terminal, on the alternate
+// screen or not yet (as while the terminal is asked what it can show), and
+// stops; the wait for the session's events must then wake for the terminal
+// taken again. The exit status says what was missing.
+[[noreturn]] void run_stopped_child(const std::string& slave_name, bool alternate_screen) {
+    alarm(20);
+    setsid();
+    int terminal = open(slave_name.c_str(), O_RDWR);
+    dup2(terminal, STDIN_FILENO);
+    dup2(terminal, STDOUT_FILENO);
+    if (!take_terminal_screen()) {
+        _exit(3);
+    }
+    if (alternate_screen) {
+        enter_alternate_screen();
+    }
+    raise(SIGTSTP);
+    if (terminal_hand_back_count() != 1 || !terminal_is_ours()) {
+        _exit(4);
+    }
+    // Generous: the event is there at once, or never.
+    terminal_wait woken = wait_on_terminal(false, true, -1, 10000);
+    if (!woken.events) {
+        _exit(5);
+    }
+    if ((terminal_events() & terminal_taken_again) == 0) {
+        _exit(6);
+    }
+    release_terminal();
+    _exit(0);
+}
+
 // Everything the terminal got until the child ended, and how it ended.
-int run_to_end(way_out way, const std::string& registered, std::string& seen) {
+int run_to_end(way_out way, const std::string& registered, std::string& seen,
+               int alternate_screen_after_stop = -1) {
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
         return -1;
@@ -73,6 +111,9 @@ int run_to_end(way_out way, const std::string& registered, std::string& seen) {
     pid_t child = fork();
     if (child == 0) {
         close(master);
+        if (alternate_screen_after_stop >= 0) {
+            run_stopped_child(slave_name, alternate_screen_after_stop != 0);
+        }
         run_child(slave_name, way, registered);
     }
     int status = -1;
@@ -146,6 +187,26 @@ TEST(terminal_session, a_registered_picture_removal_goes_out_on_every_way_out) {
     }
 }
 
+// A wait for the session's events that began as the terminal was handed back
+// must end once it is taken again, before the alternate screen as well: the
+// question's sender waits so for a terminal that a stop took away.
+TEST(terminal_session, the_terminal_taken_again_after_a_stop_wakes_the_wait_for_events) {
+    struct screen_case {
+        const char* name;
+        bool alternate_screen;
+    };
+    const screen_case cases[] = {
+        {"on the alternate screen", true},
+        {"before the alternate screen", false},
+    };
+    for (const screen_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string seen;
+        int status = run_to_end(normal_close, "", seen, c.alternate_screen ? 1 : 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+}
+
 TEST(terminal_session, a_removal_too_long_to_keep_whole_is_not_written_at_all) {
     const std::string too_long = "\x1b_Ga=d" + std::string(terminal_image_removal_limit, 'x');
     std::string seen;
@@ -155,4 +216,92 @@ TEST(terminal_session, a_removal_too_long_to_keep_whole_is_not_written_at_all) {
     EXPECT_EQ(count_of(seen, main_screen), 1u);
 }
 
+#if defined(__x86_64__)
+// Whether the traced process, stopped at the entry of a write, is about to
+// write these bytes.
+bool about_to_write(pid_t pid, const std::string& wanted) {
+    user_regs_struct regs{};
+    ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
+    if (regs.orig_rax != SYS_write || regs.rdx == 0 || regs.rdx > 65536) {
+        return false;
+    }
+    std::string bytes(regs.rdx, '\0');
+    iovec local{bytes.data(), bytes.size()};
+    iovec remote{reinterpret_cast<void*>(regs.rsi), bytes.size()};
+    return process_vm_readv(pid, &local, 1, &remote, 1, 0) == static_cast<ssize_t>(bytes.size()) &&
+           bytes.find(wanted) != std::string::npos;
+}
+#endif
+
 } // namespace
+
+// exit() puts the terminal back from its exit handler; an ending signal that
+// comes while it does must not cut that short and leave the terminal raw.
+// The child is traced so that the signal comes exactly as the way back is
+// being written.
+TEST(terminal_session, an_ending_signal_during_the_way_back_at_exit_still_puts_it_back) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "reading what the child writes needs x86-64 registers";
+#else
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_TRUE(master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0);
+    std::string slave_name = ptsname(master);
+    int slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    termios before{};
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        close(master);
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
+            _exit(126);
+        }
+        raise(SIGSTOP);
+        run_child(slave_name, exit_call, removal);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (!WIFSTOPPED(status)) {
+        GTEST_SKIP() << "this system does not allow ptrace";
+    }
+    ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    bool at_entry = true;
+    bool sent = false;
+    int pass = 0;
+    while (!sent) {
+        ASSERT_EQ(ptrace(PTRACE_SYSCALL, child, nullptr, pass), 0);
+        pass = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSTOPPED(status)) << "the child ended: " << status;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            pass = WSTOPSIG(status);
+            continue;
+        }
+        if (at_entry && about_to_write(child, main_screen)) {
+            kill(child, SIGTERM);
+            sent = true;
+        }
+        at_entry = !at_entry;
+    }
+    ASSERT_EQ(ptrace(PTRACE_DETACH, child, nullptr, 0), 0);
+    // Taken so that no write of the child waits for room.
+    for (;;) {
+        pollfd ready{master, POLLIN, 0};
+        char bytes[4096];
+        if (poll(&ready, 1, 100) > 0 && read(master, bytes, sizeof bytes) > 0) {
+            continue;
+        }
+        if (waitpid(child, &status, WNOHANG) == child) {
+            break;
+        }
+    }
+    // The signal is not lost either: it ends the process once the way back is done.
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    close(slave);
+    close(master);
+#endif
+}

@@ -37,8 +37,9 @@ void use_window_program(const char* program);
 // converted. The process forks; the parent becomes the window program, which
 // opens no window before the frame comes, and this returns in the child,
 // which goes on with the run and whose display_wait_for_key hands the frame
-// over. Returns in the process as it was where the window program cannot
-// start so.
+// over; a signal that ends a run, sent to the window program meanwhile, goes
+// on to the child, which ends by it. Returns in the process as it was where
+// the window program cannot start so.
 void start_window_program_early(bool only_window);
 // The SDL window's start-up, ahead of the frame, for use_sdl_window's window:
 // loads SDL, then, unless keep_going says the frame will not come, starts its

@@ -91,7 +91,9 @@ answer_round_trip ask_terminal(bool with_pixel_size) {
     while (ask && send_query(query, trip.events)) {
         ask = false;
         long long asked_ms = now_ms();
-        int hand_backs = terminal_hand_back_count();
+        // As it was before the question went out: a stop taken just as the
+        // write ended gave the terminal back already, and dropped the answers.
+        int hand_backs = hand_backs_seen;
         while (!stream.heard.attributes_seen) {
             if (terminal_hand_back_count() != hand_backs) {
                 // The way back dropped what was on its way: ask again.

@@ -279,8 +279,11 @@ void take_terminal_again() {
     terminal_raw = 1;
     if (screen_wanted) {
         write_from_handler(enter_sequence, sizeof enter_sequence - 1, false);
-        note_event(terminal_taken_again);
     }
+    // Announced before the alternate screen too: a wait for the terminal to
+    // come back (the question's, which goes out on the main screen) may have
+    // begun just before this handler ran, and nothing else would wake it.
+    note_event(terminal_taken_again);
 }
 
 void set_default_action(int signal_number, struct sigaction* before) {
@@ -335,8 +338,12 @@ void note_resize(int) {
     errno = saved_errno;
 }
 
+// Held off as on every other way back: a handler that came in the middle
+// would find the terminal marked as given back and leave it raw.
 void put_terminal_back_at_exit() {
+    sigset_t mask_before = hold_all_signals();
     put_terminal_back();
+    release_signals(mask_before);
 }
 
 // Every signal is held while a handler runs, so the terminal is put back once
