@@ -144,19 +144,17 @@ void fill_unique_suffix(char* name, unsigned attempt) {
     }
 }
 
-// Puts the complete temporary `name` in place of file_name. Where file_name
-// is there already, the two swap names in one step and the earlier file, now
-// under the temporary name, is removed. A plain rename over an
-// existing file would do the same, but ext4 (mounted as it is by default)
-// then writes the new file's data out at once, in case the machine fails
-// before it would have anyway; that costs a run more than its whole
-// conversion. This program writes nothing that a run cannot make again, so
-// it takes the swap. Where there is nothing to swap with, or the file system
-// cannot swap, a plain rename.
-// `name` is in the folder; file_name is as the user gave it.
-// The swap is tried without a look at file_name first: where there is
-// nothing, it fails and the rename follows, and a symbolic link swapped and
-// removed ends as a rename over it would.
+// Puts the complete temporary `name` (in the folder) in place of file_name
+// (as the user gave it). Where file_name is there already, the two swap
+// names in one step and the earlier file, now under the temporary name, is
+// removed. A plain rename over an existing file would do the same, but ext4
+// (mounted as it is by default) then writes the new file's data out at once,
+// in case the machine fails before it would have anyway; that costs a run
+// more than its whole conversion. This program writes nothing that a run
+// cannot make again, so it takes the swap. The swap is tried without a look
+// at file_name first: where there is nothing to swap with, or the file
+// system cannot swap, it fails and a plain rename follows; a symbolic link
+// swapped and removed ends as a rename over it would.
 int put_in_place(int folder, const char* name, const char* file_name) {
     if (renameat2(folder, name, AT_FDCWD, file_name, RENAME_EXCHANGE) == 0) {
         if (unlinkat(folder, name, 0) == 0) {

@@ -8,9 +8,7 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
-#include <limits>
 
 #include "textgfx/display.h"
 #include "textgfx/screen.h"
@@ -63,12 +61,11 @@ inline void draw_bitmap_byte(std::uint8_t* frame, int cell, unsigned bits, std::
     }
 }
 
-// The bitmap is read a byte at a time: a byte of eight clear pixels costs one
-// test, one of eight set pixels one store, and in any other a set pixel is
-// found by counting the leading zeros. Bits of columns outside the clip
-// window are masked off before any is drawn, once for the first and once for
-// the last byte of a row, and bytes wholly left of the window are never read;
-// each row still starts glyph.stride bytes after the one before.
+// The bitmap is read a byte at a time (draw_bitmap_byte). Bits of columns
+// outside the clip window are masked off before any is drawn, once for the
+// first and once for the last byte of a row, and bytes wholly left of the
+// window are never read; each row still starts glyph.stride bytes after the
+// one before.
 std::uint16_t draw_font_glyph(int code, int x, int y, const font_image* font) {
     glyph_view glyph = find_glyph(font, code);
     int columns = std::min<int>(glyph.width, clip_window.right - x + 1);
