@@ -42,9 +42,13 @@ run: deps configure
 	cd $(BUILD) && ./glymmer '$(run_font)'
 
 # Configures again, so that a tree first configured without GoogleTest gets
-# its unit tests once test-deps has installed it.
+# its unit tests once test-deps has installed it. The tests, CI and the
+# developers build with warnings as errors; a user's or a packager's build
+# only warns.
+WERROR = -DGLYMMER_WERROR=ON
+
 test: test-deps configure
-	cmake -S . -B $(BUILD) >/dev/null
+	cmake -S . -B $(BUILD) $(WERROR) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -77,7 +81,7 @@ SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 \
 fuzz-build: deps
 	@tools/install-packages $(FUZZ_PACKAGES)
 	@test -f $(FUZZ_BUILD)/build.ninja || cmake -S . -B $(FUZZ_BUILD) -G Ninja \
-	    -DCMAKE_CXX_COMPILER=clang++-14 -DGLYMMER_FUZZ=ON -DGLYMMER_TESTS=OFF \
+	    -DCMAKE_CXX_COMPILER=clang++-14 -DGLYMMER_FUZZ=ON -DGLYMMER_TESTS=OFF $(WERROR) \
 	    "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)"
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
@@ -91,7 +95,7 @@ fuzz-long: fuzz-build
 # and the library's assertions.
 test-sanitize: test-deps
 	@test -f $(SANITIZE_BUILD)/build.ninja || cmake -S . -B $(SANITIZE_BUILD) -G Ninja \
-	    -DCMAKE_CXX_COMPILER=g++ -DGLYMMER_SANITIZE=ON
+	    -DCMAKE_CXX_COMPILER=g++ -DGLYMMER_SANITIZE=ON $(WERROR)
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
@@ -111,7 +115,7 @@ CLANG_BUILD ?= build-clang
 test-clang: test-deps
 	@tools/install-packages clang-14
 	@test -f $(CLANG_BUILD)/build.ninja || cmake -S . -B $(CLANG_BUILD) -G Ninja \
-	    -DCMAKE_CXX_COMPILER=clang++-14
+	    -DCMAKE_CXX_COMPILER=clang++-14 $(WERROR)
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
 	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
 

@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "archive/map_layouts.h"
-#include "convert/le16.h"
+#include "common/le16.h"
 
 std::string read_sci10_entries(const std::uint8_t* bytes, const std::vector<type_span>& spans,
                                std::vector<map_entry>* entries) {

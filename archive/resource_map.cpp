@@ -14,7 +14,7 @@
 #include <cstdio>
 
 #include "archive/map_layouts.h"
-#include "convert/le16.h"
+#include "common/le16.h"
 
 namespace {
 

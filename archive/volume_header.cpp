@@ -22,7 +22,7 @@
 // alone.
 #include "archive/volume_header.h"
 
-#include "convert/le16.h"
+#include "common/le16.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "convert/le16.h"
+#include "common/le16.h"
 #include "convert/sci_font.h"
 #include "convert/wgt_font.h"
 

@@ -37,7 +37,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "convert/le16.h"
+#include "common/le16.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 // A font read from such a file is written back byte for byte.
 #include "convert/sci_font_write.h"
 
-#include "convert/le16.h"
+#include "common/le16.h"
 
 namespace {
 

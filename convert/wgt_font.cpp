@@ -36,7 +36,7 @@
 
 #include <cstdint>
 
-#include "convert/le16.h"
+#include "common/le16.h"
 #include "convert/sci_font.h"
 #include "output/replace_file.h"
 

@@ -15,7 +15,7 @@
 #include "bdf/bdf_read.h"
 #include "bdf/bdf_to_sci.h"
 #include "bdf/bdf_write.h"
-#include "convert/le16.h"
+#include "common/le16.h"
 #include "convert/sci_font.h"
 #include "convert/sci_font_write.h"
 #include "convert/wgt_font.h"

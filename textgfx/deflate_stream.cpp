@@ -17,9 +17,9 @@
 #include <memory>
 #include <span>
 
-#include "convert/be32.h"
-#include "convert/le32.h"
-#include "convert/le64.h"
+#include "common/be32.h"
+#include "common/le32.h"
+#include "common/le64.h"
 
 namespace {
 

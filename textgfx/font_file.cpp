@@ -19,7 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "convert/le16.h"
+#include "common/le16.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "convert/be32.h"
-#include "convert/le64.h"
+#include "common/be32.h"
+#include "common/le64.h"
 #include "textgfx/deflate_stream.h"
 #include "textgfx/display/pixel_layout.h"
 #include "textgfx/display/vga_palette.h"

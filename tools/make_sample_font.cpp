@@ -27,7 +27,7 @@
 #include <cstring>
 #include <vector>
 
-#include "convert/le16.h"
+#include "common/le16.h"
 
 namespace {
 
