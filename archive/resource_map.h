@@ -25,6 +25,9 @@ struct map_entry {
 
 struct resource_map {
     map_layout layout = map_sci0;
+    // One per resource, the one the interpreter takes where the map lists a
+    // resource more than once: the first in SCI0 and SCI01 maps, the last in
+    // SCI1.0 and SCI1.1 maps.
     std::vector<map_entry> entries;
 };
 

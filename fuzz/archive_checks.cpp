@@ -518,13 +518,20 @@ std::string check_game_input(const std::uint8_t* data, std::size_t size, std::si
     write_bytes(dir / "resource.map", data + 2, map_size);
     write_bytes(dir / "resource.000", data + 2 + map_size, size - 2 - map_size);
     write_bytes(dir / "resource.001", data + 2 + map_size, size - 2 - map_size);
-    std::vector<listed_font> fonts;
-    std::string problem = list_game_fonts(dir.string(), &fonts);
+    game_listing listing;
+    std::string problem = list_game_fonts(dir.string(), &listing);
     if (!problem.empty()) {
         return check_refusal(problem, dir.string());
     }
+    // A font that could not be listed is refused as a whole game would be.
+    for (const std::string& failure : listing.failures) {
+        problem = check_refusal(failure, dir.string());
+        if (!problem.empty()) {
+            return problem;
+        }
+    }
     int last = -1;
-    for (const listed_font& listed : fonts) {
+    for (const listed_font& listed : listing.fonts) {
         if (listed.number <= last) {
             return "fonts listed out of order";
         }

@@ -82,8 +82,6 @@ TEST(archive_map, damaged_maps_say_what_is_wrong) {
     byte_vector sci0 = write_map_for_test(map_sci0, entries);
     byte_vector sci10 = write_map_for_test(map_sci10, entries);
     byte_vector sci11 = write_map_for_test(map_sci11, entries);
-    std::vector<map_entry> twice = entries;
-    twice.push_back(entries[1]);
     byte_vector sci10_cut(sci10.begin(), sci10.end() - 6);
     byte_vector sci11_backwards = sci11;
     sci11_backwards[4] = 0; // the second type's run starts before the first's
@@ -96,8 +94,6 @@ TEST(archive_map, damaged_maps_say_what_is_wrong) {
         {"empty", {}, "cut short"},
         {"SCI0 without its end mark", byte_vector(sci0.begin(), sci0.end() - 6), "cut short"},
         {"SCI0 cut inside an entry", byte_vector(sci0.begin(), sci0.begin() + 9), "cut short"},
-        {"SCI0 entry twice", write_map_for_test(map_sci0, twice), "lists font.002 twice"},
-        {"SCI1.0 entry twice", write_map_for_test(map_sci10, twice), "lists font.002 twice"},
         {"SCI1.0 cut", sci10_cut, "cut short"},
         {"SCI1.1 type table backwards", sci11_backwards, "backwards"},
         {"larger than any map", byte_vector(max_map_size + 1, 0), "too large"},
