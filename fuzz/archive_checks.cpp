@@ -356,7 +356,7 @@ std::vector<std::uint8_t> write_map_for_test(map_layout layout,
         return write_sci0_map(entries, layout == map_sci01 ? 28 : 26);
     }
     std::vector<map_entry> sorted = entries;
-    std::sort(sorted.begin(), sorted.end(), [](const map_entry& a, const map_entry& b) {
+    std::stable_sort(sorted.begin(), sorted.end(), [](const map_entry& a, const map_entry& b) {
         return a.type != b.type ? a.type < b.type : a.number < b.number;
     });
     std::vector<int> types;
