@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "archive/compression.h"
 #include "archive/font_names.h"
@@ -22,20 +23,18 @@ constexpr std::size_t max_patch_size = 1 << 20;
 
 constexpr std::uint8_t font_marker[] = {0x87, 0x00};
 
-constexpr std::size_t number_count = max_resource_number + 1;
-
 std::string path_in(const game& opened, const std::string& name) {
     return opened.folder.path + "/" + name;
 }
 
 // Which of two patch files of one font the interpreter takes.
-bool is_preferred(const std::string& name, const std::string& over) {
-    patch_scheme scheme = read_patch_name(name).scheme;
-    patch_scheme other = read_patch_name(over).scheme;
+bool is_preferred(const game_patch& a, const game_patch& b) {
+    patch_scheme scheme = read_patch_name(a.name).scheme;
+    patch_scheme other = read_patch_name(b.name).scheme;
     if (scheme != other) {
         return scheme == patch_dot_fon;
     }
-    return name < over;
+    return a.name < b.name;
 }
 
 std::string ignored_note(const game& opened, const std::string& name) {
@@ -52,94 +51,81 @@ std::string ignored_note(const game& opened, const std::string& name) {
            std::to_string(number) + ".fon";
 }
 
-// One note per font with several patch files, naming them all.
-void note_doubled_patches(std::vector<game_patch> candidates, game* opened) {
-    std::sort(candidates.begin(), candidates.end(), [](const game_patch& a, const game_patch& b) {
-        return a.number != b.number ? a.number < b.number : a.name < b.name;
-    });
-    for (std::size_t first = 0; first < candidates.size();) {
-        std::size_t end = first;
-        while (end < candidates.size() && candidates[end].number == candidates[first].number) {
-            ++end;
-        }
-        if (end - first > 1) {
-            std::string names;
-            for (std::size_t i = first; i < end; ++i) {
-                names += (i == first ? "" : i + 1 == end ? " and " : ", ") + candidates[i].name;
-            }
-            int number = candidates[first].number;
-            const game_patch& taken =
-                opened->patches[static_cast<std::size_t>(opened->patch_of[number])];
-            opened->notes.push_back("warning: " + opened->folder.path + ": font " +
-                                    std::to_string(number) + " has " + std::to_string(end - first) +
-                                    " patch files, " + names + "; the interpreter takes " +
-                                    taken.name + "; keep one");
-        }
-        first = end;
+// One note per font with several patch files, naming them all in byte
+// order; the first of the run is the one taken.
+void note_doubled_patches(const std::vector<game_patch>& run, game* opened) {
+    std::vector<std::string> names;
+    for (const game_patch& patch : run) {
+        names.push_back(patch.name);
     }
+    std::sort(names.begin(), names.end());
+    std::string joined;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        joined += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    }
+    opened->notes.push_back("warning: " + opened->folder.path + ": font " +
+                            std::to_string(run.front().number) + " has " +
+                            std::to_string(names.size()) + " patch files, " + joined +
+                            "; the interpreter takes " + run.front().name + "; keep one");
 }
 
-// The folder's names, each looked at once.
+// The folder's names, each looked at once; then the patch files in the
+// interpreter's order, the one it takes first for each font.
 void find_patches(game* opened) {
-    opened->patch_of.assign(number_count, -1);
     std::vector<game_patch> candidates;
     std::vector<std::string> ignored;
-    bool doubled = false;
     for (const std::string& name : opened->folder.names) {
         patch_name patch = read_patch_name(name);
-        if (patch.scheme == patch_none) {
-            if (looks_like_font_patch(name)) {
-                ignored.push_back(name);
-            }
-            continue;
+        if (patch.scheme != patch_none) {
+            candidates.push_back({patch.number, name});
+        } else if (looks_like_font_patch(name)) {
+            ignored.push_back(name);
         }
-        candidates.push_back({patch.number, name});
-        std::int32_t& slot = opened->patch_of[static_cast<std::size_t>(patch.number)];
-        if (slot < 0) {
-            slot = static_cast<std::int32_t>(opened->patches.size());
-            opened->patches.push_back({patch.number, name});
-            continue;
-        }
-        doubled = true;
-        std::string& taken = opened->patches[static_cast<std::size_t>(slot)].name;
-        if (is_preferred(name, taken)) {
-            taken = name;
-        }
-    }
-    std::sort(opened->patches.begin(), opened->patches.end(),
-              [](const game_patch& a, const game_patch& b) { return a.number < b.number; });
-    for (std::size_t i = 0; i < opened->patches.size(); ++i) {
-        opened->patch_of[static_cast<std::size_t>(opened->patches[i].number)] =
-            static_cast<std::int32_t>(i);
     }
     std::sort(ignored.begin(), ignored.end());
     for (const std::string& name : ignored) {
         opened->notes.push_back(ignored_note(*opened, name));
     }
-    if (doubled) {
-        note_doubled_patches(std::move(candidates), opened);
+    std::sort(candidates.begin(), candidates.end(), [](const game_patch& a, const game_patch& b) {
+        return a.number != b.number ? a.number < b.number : is_preferred(a, b);
+    });
+    for (std::size_t first = 0; first < candidates.size();) {
+        std::size_t end = first + 1;
+        while (end < candidates.size() && candidates[end].number == candidates[first].number) {
+            ++end;
+        }
+        if (end - first > 1) {
+            note_doubled_patches({candidates.begin() + static_cast<std::ptrdiff_t>(first),
+                                  candidates.begin() + static_cast<std::ptrdiff_t>(end)},
+                                 opened);
+        }
+        opened->patches.push_back(std::move(candidates[first]));
+        first = end;
     }
 }
 
 void find_map_fonts(game* opened) {
-    opened->map_font_of.assign(number_count, -1);
-    const std::vector<map_entry>& entries = opened->map.entries;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].type == font_type) {
-            opened->map_font_of[static_cast<std::size_t>(entries[i].number)] =
-                static_cast<std::int32_t>(i);
+    for (const map_entry& entry : opened->map.entries) {
+        if (entry.type == font_type) {
+            opened->map_fonts.push_back(entry);
         }
     }
+    std::sort(opened->map_fonts.begin(), opened->map_fonts.end(),
+              [](const map_entry& a, const map_entry& b) { return a.number < b.number; });
 }
 
 const game_patch* patch_for(const game& opened, int number) {
-    std::int32_t at = opened.patch_of[static_cast<std::size_t>(number)];
-    return at < 0 ? nullptr : &opened.patches[static_cast<std::size_t>(at)];
+    auto at =
+        std::lower_bound(opened.patches.begin(), opened.patches.end(), number,
+                         [](const game_patch& patch, int wanted) { return patch.number < wanted; });
+    return at != opened.patches.end() && at->number == number ? &*at : nullptr;
 }
 
 const map_entry* map_font_for(const game& opened, int number) {
-    std::int32_t at = opened.map_font_of[static_cast<std::size_t>(number)];
-    return at < 0 ? nullptr : &opened.map.entries[static_cast<std::size_t>(at)];
+    auto at =
+        std::lower_bound(opened.map_fonts.begin(), opened.map_fonts.end(), number,
+                         [](const map_entry& entry, int wanted) { return entry.number < wanted; });
+    return at != opened.map_fonts.end() && at->number == number ? &*at : nullptr;
 }
 
 // The volume the map places the entry in, as spelled in the folder where it
@@ -207,7 +193,7 @@ std::string open_game(const std::string& path, game* opened) {
         std::vector<std::uint8_t> bytes;
         problem = read_whole_file(map_path, max_map_size, &bytes);
         if (problem.empty()) {
-            problem = read_resource_map(bytes.data(), bytes.size(), &opened->map);
+            problem = read_resource_map(bytes.data(), bytes.size(), &opened->map, font_type);
             if (!problem.empty()) {
                 problem = map_path + ": " + problem;
             }
@@ -222,13 +208,15 @@ std::vector<int> game_font_numbers(const game& opened) {
     for (const game_patch& patch : opened.patches) {
         numbers.push_back(patch.number);
     }
-    for (const map_entry& entry : opened.map.entries) {
-        if (entry.type == font_type && patch_for(opened, entry.number) == nullptr) {
-            numbers.push_back(entry.number);
-        }
+    std::vector<int> archived;
+    for (const map_entry& entry : opened.map_fonts) {
+        archived.push_back(entry.number);
     }
-    std::sort(numbers.begin(), numbers.end());
-    return numbers;
+    // Both are sorted: one merge, each number once.
+    std::vector<int> merged;
+    std::set_union(numbers.begin(), numbers.end(), archived.begin(), archived.end(),
+                   std::back_inserter(merged));
+    return merged;
 }
 
 std::vector<game_file> game_files_read(const game& opened, int number) {

@@ -34,10 +34,9 @@ struct game {
     game_folder folder;
     bool has_map = false;
     resource_map map;
-    std::vector<game_patch> patches;       // sorted by number
-    std::vector<std::int32_t> patch_of;    // by font number: index into patches, or -1
-    std::vector<std::int32_t> map_font_of; // by font number: index into map.entries, or -1
-    std::vector<std::string> notes;        // names the interpreter ignores, fonts patched twice
+    std::vector<game_patch> patches;  // sorted by number
+    std::vector<map_entry> map_fonts; // the map's font entries, sorted by number
+    std::vector<std::string> notes;   // names the interpreter ignores, fonts patched twice
 };
 
 // Reads the folder's names and the map. Returns empty, or the problem

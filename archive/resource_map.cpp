@@ -16,6 +16,10 @@
 // one.
 #include "archive/resource_map.h"
 
+#include <cstdlib>
+#include <memory>
+#include <new>
+
 #include "archive/map_layouts.h"
 #include "common/le16.h"
 
@@ -40,7 +44,8 @@ bool entries_fit(const std::uint8_t* bytes, const std::vector<type_span>& spans,
     return true;
 }
 
-std::string read_sci1_map(const std::uint8_t* bytes, std::size_t size, resource_map* map) {
+std::string read_sci1_map(const std::uint8_t* bytes, std::size_t size, int wanted_type,
+                          resource_map* map) {
     std::vector<type_span> spans;
     std::string problem = read_type_table(bytes, size, &spans);
     if (!problem.empty()) {
@@ -49,30 +54,14 @@ std::string read_sci1_map(const std::uint8_t* bytes, std::size_t size, resource_
     bool six = entries_fit(bytes, spans, sci10_entry_size);
     bool five = !six && entries_fit(bytes, spans, sci11_entry_size);
     map->layout = five ? map_sci11 : map_sci10;
-    return five ? read_sci11_entries(bytes, spans, &map->entries)
-                : read_sci10_entries(bytes, spans, &map->entries);
+    return five ? read_sci11_entries(bytes, spans, wanted_type, &map->entries)
+                : read_sci10_entries(bytes, spans, wanted_type, &map->entries);
 }
 
-map_layout sci0_split(const std::vector<map_entry>& entries) {
-    bool any = false;
-    for (const map_entry& entry : entries) {
-        if (entry.volume % 4 != 0) {
-            return map_sci0;
-        }
-        any = any || entry.volume != 0;
-    }
-    return any ? map_sci01 : map_sci0;
-}
-
-std::string read_sci0_family(const std::uint8_t* bytes, std::size_t size, resource_map* map) {
-    std::string problem = read_sci0_map(bytes, size, map_sci0, &map->entries);
-    if (!problem.empty() || sci0_split(map->entries) == map_sci0) {
-        map->layout = map_sci0;
-        return problem;
-    }
-    map->entries.clear();
-    map->layout = map_sci01;
-    return read_sci0_map(bytes, size, map_sci01, &map->entries);
+std::string read_sci0_family(const std::uint8_t* bytes, std::size_t size, int wanted_type,
+                             resource_map* map) {
+    map->layout = has_sci01_volumes(bytes, size) ? map_sci01 : map_sci0;
+    return read_sci0_map(bytes, size, map->layout, wanted_type, &map->entries);
 }
 
 // One slot per resource of a group: SCI0 entries hold the type and number in
@@ -86,10 +75,17 @@ std::size_t slot_of(map_layout layout, const map_entry& entry) {
 
 // Keeps one entry per resource, in one pass: each slot holds where its
 // resource's kept entry is (plus 1), and is cleared once its group is done.
+// The slots come zeroed from calloc, whose fresh pages cost nothing until a
+// slot on them is touched.
 void drop_repeats(map_layout layout, std::vector<map_entry>* entries) {
     bool keep_last = layout == map_sci10 || layout == map_sci11;
     bool sci0 = !keep_last;
-    std::vector<std::uint32_t> kept_at(slot_count, 0);
+    std::unique_ptr<std::uint32_t, decltype(&std::free)> slots(
+        static_cast<std::uint32_t*>(std::calloc(slot_count, sizeof(std::uint32_t))), &std::free);
+    if (slots == nullptr) {
+        throw std::bad_alloc();
+    }
+    std::uint32_t* kept_at = slots.get();
     std::size_t kept = 0;
     std::size_t group_start = 0;
     for (std::size_t i = 0; i < entries->size(); ++i) {
@@ -113,13 +109,15 @@ void drop_repeats(map_layout layout, std::vector<map_entry>* entries) {
 
 } // namespace
 
-std::string read_resource_map(const std::uint8_t* bytes, std::size_t size, resource_map* map) {
+std::string read_resource_map(const std::uint8_t* bytes, std::size_t size, resource_map* map,
+                              int wanted_type) {
     map->entries.clear();
     if (size > max_map_size) {
         return "too large to be a resource map";
     }
-    std::string problem = has_type_table(bytes, size) ? read_sci1_map(bytes, size, map)
-                                                      : read_sci0_family(bytes, size, map);
+    std::string problem = has_type_table(bytes, size)
+                              ? read_sci1_map(bytes, size, wanted_type, map)
+                              : read_sci0_family(bytes, size, wanted_type, map);
     if (problem.empty()) {
         drop_repeats(map->layout, &map->entries);
     }
