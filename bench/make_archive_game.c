@@ -4,20 +4,21 @@
  *                              64 stored fonts among them, one entry in ten
  *                              a repeat of the one before, as multi-disk and
  *                              revised games list them
- *   patches FONTS OTHERS DIR   FONTS font patch files (font.NNN, then N.fon
- *                              from 1000 on) among OTHERS patch files of
- *                              other resources (N.v56), beside a map of 200
- *                              entries whose 64 fonts the patches hide
+ *   patches FONTS OTHERS DIR   a map of FONTS stored fonts and as many other
+ *                              entries, every other font hidden by a patch
+ *                              file (font.NNN, or N.fon from 1000 on), among
+ *                              OTHERS patch files of other resources (N.v56)
  *
  * DIR must exist. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#define map_fonts 64
+#define most_fonts 2048
 #define font_bytes (6 + 128 * 2 + 128 * 3)
 
 static unsigned char font[font_bytes];
+static unsigned map_fonts = 64;
 
 static void put_word(unsigned char* at, unsigned value) {
     at[0] = (unsigned char)value;
@@ -92,8 +93,9 @@ static struct entry* make_entries(unsigned count, const unsigned long* offsets) 
     static const unsigned others[] = {0, 1, 2, 3, 4, 5, 6, 8, 9};
     struct entry* entries = calloc(count, sizeof *entries);
     unsigned next[16] = {0};
+    unsigned repeat_every = map_fonts > 64 ? 0 : 10;
     for (unsigned i = 0; i < count; ++i) {
-        if (i % 10 == 9) {
+        if (repeat_every != 0 && i % repeat_every == repeat_every - 1) {
             entries[i] = entries[i - 1];
             entries[i].volume = 2;
             continue;
@@ -168,7 +170,7 @@ static void write_sci11_map(const char* dir, struct entry* entries, unsigned cou
 }
 
 static void make_game(const char* dir, int sci11, unsigned count) {
-    unsigned long offsets[map_fonts];
+    static unsigned long offsets[most_fonts];
     write_volume(dir, sci11, offsets);
     struct entry* entries = make_entries(count, offsets);
     if (sci11) {
@@ -180,8 +182,9 @@ static void make_game(const char* dir, int sci11, unsigned count) {
 }
 
 static void make_patches(const char* dir, unsigned fonts, unsigned others) {
-    make_game(dir, 0, 200);
-    for (unsigned number = 0; number < fonts; ++number) {
+    map_fonts = fonts < most_fonts ? fonts : most_fonts;
+    make_game(dir, 0, 2 * map_fonts);
+    for (unsigned number = 0; number < fonts; number += 2) {
         char name[32];
         snprintf(name, sizeof name, number < 1000 ? "font.%03u" : "%u.fon", number);
         FILE* file = create(dir, name);
