@@ -256,6 +256,13 @@ TEST(game_fonts, sci11_games_take_n_fon_patches) {
                             std::to_string(patch.size()) + " patch 4.fon hides resource.000\n" +
                             "font.1605 256 9 " + std::to_string(2 + resources[1].plain.size()) +
                             " resource.000 stored\n");
+    // DIR/N.fon that names no file names the game's font, as DIR/font.N does.
+    for (const char* name : {"1605.fon", "font.1605"}) {
+        SCOPED_TRACE(name);
+        program_result extract = run_glymmer_binary(dir.path(), {"--extract", "x.fnt", name});
+        EXPECT_EQ(extract.status, 0) << extract.err;
+        EXPECT_TRUE(read_file(dir / "x.fnt") == font_file_of(resources[1].plain));
+    }
 }
 
 // The sheet of a game's font is the sheet of its extracted file: a font of
