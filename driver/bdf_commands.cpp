@@ -60,8 +60,8 @@ std::string read_whole_file(const char* path, std::size_t limit, std::vector<std
 // Every file these actions write goes through here, never over the file it
 // was made from nor the sheet's converted font, under whatever name.
 int write_action_file(const std::vector<std::uint8_t>& bytes, const char* file_name,
-                      const output_kind& kind, const char* input_path) {
-    std::vector<guarded_file> guarded;
+                      const output_kind& kind, const char* input_path,
+                      std::vector<guarded_file> guarded) {
     guard_path(input_path, "the input font", guarded);
     guard_path(wgt_font_file_name, "the converted font temp.wfn", guarded);
     std::string failure = write_output(file_image{bytes}, file_name, kind, guarded);
@@ -81,7 +81,7 @@ void report_notes(const char* bdf_path, const std::vector<std::string>& notes) {
 } // namespace
 
 int export_bdf_font(const std::uint8_t* bytes, std::size_t length, const char* font_name,
-                    const char* bdf_file) {
+                    const char* bdf_file, std::vector<guarded_file> guarded) {
     sci_font font;
     switch (read_sci_font(bytes, length, &font)) {
     case sci_read_ok:
@@ -104,7 +104,7 @@ int export_bdf_font(const std::uint8_t* bytes, std::size_t length, const char* f
     }
     std::string text = write_bdf_font(font, font_name);
     return write_action_file(std::vector<std::uint8_t>(text.begin(), text.end()), bdf_file,
-                             bdf_output, font_name);
+                             bdf_output, font_name, std::move(guarded));
 }
 
 int run_export_bdf(const char* font_path, const char* bdf_file) {
@@ -124,7 +124,11 @@ int run_export_bdf(const char* font_path, const char* bdf_file) {
     if (lookup.bytes.size() > sci_max_file_bytes) {
         lookup.bytes.resize(sci_max_file_bytes);
     }
-    return export_bdf_font(lookup.bytes.data(), lookup.bytes.size(), font_path, bdf_file);
+    std::vector<guarded_file> guarded;
+    guard_game_files(lookup.game_files, guarded);
+    std::string placed = place_output_file(bdf_file, guarded);
+    return export_bdf_font(lookup.bytes.data(), lookup.bytes.size(), font_path, placed.c_str(),
+                           std::move(guarded));
 }
 
 int run_import_bdf(const char* bdf_path, const char* sci_file) {
@@ -148,5 +152,8 @@ int run_import_bdf(const char* bdf_path, const char* sci_file) {
         return exit_failed;
     }
     report_notes(bdf_path, converted.notes);
-    return write_action_file(build_sci_font_file(sci), sci_file, any_file_output, bdf_path);
+    std::vector<guarded_file> guarded;
+    std::string placed = place_output_file(sci_file, guarded);
+    return write_action_file(build_sci_font_file(sci), placed.c_str(), any_file_output, bdf_path,
+                             std::move(guarded));
 }

@@ -4,13 +4,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "output/output_file.h"
 
 // Writes the SCI font in the bytes (as an extraction tool saves it: 0x87
 // 0x00, then the resource, taken from a file or from a game's archive) to
 // bdf_file as a BDF font. font_name names it in messages and makes the BDF's
-// family name. Returns the exit status.
+// family name. guarded holds the files the run read besides (a game's).
+// Returns the exit status.
 int export_bdf_font(const std::uint8_t* bytes, std::size_t length, const char* font_name,
-                    const char* bdf_file);
+                    const char* bdf_file, std::vector<guarded_file> guarded = {});
 
 // --bdf FILE FONT with FONT a file.
 int run_export_bdf(const char* font_path, const char* bdf_file);

@@ -15,6 +15,7 @@
 #include "convert/wgt_font.h"
 #include "driver/bdf_commands.h"
 #include "driver/extract_font.h"
+#include "driver/game_export.h"
 #include "driver/game_font.h"
 #include "driver/list_fonts.h"
 #include "driver/options.h"
@@ -93,9 +94,13 @@ int run_command(const command_line& command) {
     case action_list:
         return list_fonts(command.action_value);
     case action_extract:
-        return extract_font(command.action_value, command.operand);
+        return names_whole_game(command.operand)
+                   ? extract_whole_game(command.action_value, command.operand)
+                   : extract_font(command.action_value, command.operand);
     case action_bdf:
-        return run_export_bdf(command.operand, command.action_value);
+        return names_whole_game(command.operand)
+                   ? export_whole_game_bdf(command.action_value, command.operand)
+                   : run_export_bdf(command.operand, command.action_value);
     case action_from_bdf:
         return run_import_bdf(command.action_value, command.operand);
     }
@@ -142,6 +147,7 @@ bool check_font(const char* path, std::vector<guarded_file>& guarded) {
             return false;
         }
         result = check_sci_bytes(game.bytes.data(), game.bytes.size());
+        guard_game_files(game.game_files, guarded);
     }
     if (result != sci_font_ok) {
         print_check_failure(result, path);

@@ -48,6 +48,8 @@ constexpr char help_text[] =
     "  --extract FILE      write FONT to FILE as an extraction tool saves it\n"
     "  --bdf FILE          write FONT to FILE as a BDF font\n"
     "  --from-bdf BDF      write the BDF font BDF to the operand FILE as an SCI font\n"
+    "  --extract DIR GAME, --bdf DIR GAME\n"
+    "                      every font of the game in folder GAME into folder DIR\n"
     "  --                  end the options; what follows is the font\n"
     "An option's value may also follow it after '=', as in --png=FILE.\n";
 
