@@ -95,9 +95,9 @@ int run_command(const command_line& command) {
     case action_extract:
         return extract_font(command.action_value, command.operand);
     case action_bdf:
-        return run_export_bdf(command.operand, command.action_value);
+        return run_export_bdf(command.operand, command.action_value, command.encoding);
     case action_from_bdf:
-        return run_import_bdf(command.action_value, command.operand);
+        return run_import_bdf(command.action_value, command.operand, command.encoding);
     }
     return show_font(command);
 }
