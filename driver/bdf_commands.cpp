@@ -4,8 +4,10 @@
 #include "driver/bdf_commands.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +36,12 @@ std::string read_whole_file(const char* path, std::size_t limit, std::vector<std
     int descriptor = open(path, O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
         return std::string("cannot open ") + path + ": " + std::strerror(errno);
+    }
+    // A file's whole size at once: grown block by block, the buffer would
+    // be copied at every doubling, the old and the new both held.
+    struct stat status;
+    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+        bytes->reserve(std::min(static_cast<std::size_t>(status.st_size), limit) + 1);
     }
     std::uint8_t block[65536];
     int error = 0;
@@ -80,8 +88,21 @@ void report_notes(const char* bdf_path, const std::vector<std::string>& notes) {
 
 } // namespace
 
+// An unknown name is a wrong command line: the status says so, as for any
+// wrong value.
+int load_bdf_code_page(const char* encoding, code_page* page) {
+    constexpr int exit_bad_value = 2;
+    std::string error;
+    if (encoding != nullptr && !load_code_page(encoding, page, &error)) {
+        report_error("--encoding: " + error);
+        return exit_bad_value;
+    }
+    return exit_ok;
+}
+
 int export_bdf_font(const std::uint8_t* bytes, std::size_t length, const char* font_name,
-                    const char* bdf_file, std::vector<guarded_file> guarded) {
+                    const char* bdf_file, const code_page* page,
+                    std::vector<guarded_file> guarded) {
     sci_font font;
     switch (read_sci_font(bytes, length, &font)) {
     case sci_read_ok:
@@ -102,12 +123,24 @@ int export_bdf_font(const std::uint8_t* bytes, std::size_t length, const char* f
                      " of the " + std::to_string(font.char_count) + " glyphs " +
                      (font.past_end == 1 ? "reaches" : "reach") + " past the end of the file");
     }
-    std::string text = write_bdf_font(font, font_name);
-    return write_action_file(std::vector<std::uint8_t>(text.begin(), text.end()), bdf_file,
-                             bdf_output, font_name, std::move(guarded));
+    std::string text = write_bdf_font(font, font_name, page);
+    int status = write_action_file(std::vector<std::uint8_t>(text.begin(), text.end()), bdf_file,
+                                   bdf_output, font_name, std::move(guarded));
+    // Said once the BDF is there: what it lacks of the font.
+    std::vector<int> padded = codes_with_padding_bits(font);
+    if (status == exit_ok && !padded.empty()) {
+        report_error(std::string("warning: ") + font_name + ": glyphs " + describe_codes(padded) +
+                     " have bits set past their width, which a BDF font cannot hold: the BDF "
+                     "leaves them out");
+    }
+    return status;
 }
 
-int run_export_bdf(const char* font_path, const char* bdf_file) {
+int run_export_bdf(const char* font_path, const char* bdf_file, const char* encoding) {
+    code_page page;
+    if (int status = load_bdf_code_page(encoding, &page); status != exit_ok) {
+        return status;
+    }
     // A file, or a game's font where the path names no file.
     font_lookup lookup = read_font_operand(font_path);
     switch (lookup.status) {
@@ -128,10 +161,14 @@ int run_export_bdf(const char* font_path, const char* bdf_file) {
     guard_game_files(lookup.game_files, guarded);
     std::string placed = place_output_file(bdf_file, guarded);
     return export_bdf_font(lookup.bytes.data(), lookup.bytes.size(), font_path, placed.c_str(),
-                           std::move(guarded));
+                           encoding != nullptr ? &page : nullptr, std::move(guarded));
 }
 
-int run_import_bdf(const char* bdf_path, const char* sci_file) {
+int run_import_bdf(const char* bdf_path, const char* sci_file, const char* encoding) {
+    code_page page;
+    if (int status = load_bdf_code_page(encoding, &page); status != exit_ok) {
+        return status;
+    }
     std::vector<std::uint8_t> bytes;
     std::string failure = read_whole_file(bdf_path, bdf_max_file_bytes, &bytes);
     if (!failure.empty()) {
@@ -140,7 +177,8 @@ int run_import_bdf(const char* bdf_path, const char* sci_file) {
     }
     bdf_font bdf;
     bdf_read_error error{0, {}};
-    if (!read_bdf_font(reinterpret_cast<const char*>(bytes.data()), bytes.size(), &bdf, &error)) {
+    if (!read_bdf_font(reinterpret_cast<const char*>(bytes.data()), bytes.size(), &bdf, &error,
+                       encoding != nullptr ? &page : nullptr)) {
         report_error(std::string(bdf_path) + ":" + std::to_string(error.line) + ": " +
                      error.message);
         return exit_failed;

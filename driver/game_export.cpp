@@ -31,8 +31,9 @@ bool is_folder(const char* path) {
 enum export_kind { export_sci, export_bdf };
 
 // One font: read, then written where the interpreter would load it.
-bool export_one(const game& opened, int number, export_kind kind, const output_folder& out,
-                volume_set* volumes, const std::vector<guarded_file>& guarded_base) {
+bool export_one(const game& opened, int number, export_kind kind, const code_page* page,
+                const output_folder& out, volume_set* volumes,
+                const std::vector<guarded_file>& guarded_base) {
     game_font font = read_font_of_game(opened, number, volumes);
     std::string font_path = opened.folder.path + "/" + font_file_name(number);
     if (font.search != game_font_found) {
@@ -45,7 +46,7 @@ bool export_one(const game& opened, int number, export_kind kind, const output_f
     guard_game_files(place.guarded, guarded);
     if (kind == export_bdf) {
         return export_bdf_font(font.bytes.data(), font.bytes.size(), font_path.c_str(),
-                               place.path.c_str(), std::move(guarded)) == exit_ok;
+                               place.path.c_str(), page, std::move(guarded)) == exit_ok;
     }
     if (font.bytes.empty() || font.bytes[0] != sci_marker) {
         report_error(font_path + ": not a valid SCI font");
@@ -59,7 +60,8 @@ bool export_one(const game& opened, int number, export_kind kind, const output_f
     return true;
 }
 
-int export_game(const char* dir, const char* game_path, export_kind kind) {
+int export_game(const char* dir, const char* game_path, export_kind kind,
+                const code_page* page = nullptr) {
     if (!is_folder(dir)) {
         return report_error(std::string(dir) +
                             ": not a folder; a whole game is written into an existing folder");
@@ -84,7 +86,7 @@ int export_game(const char* dir, const char* game_path, export_kind kind) {
     volume_set volumes;
     bool all_written = true;
     for (int number : numbers) {
-        all_written = export_one(opened, number, kind, out, &volumes, guarded) && all_written;
+        all_written = export_one(opened, number, kind, page, out, &volumes, guarded) && all_written;
     }
     close_volumes(&volumes);
     return all_written ? exit_ok : exit_failed;
@@ -100,6 +102,10 @@ int extract_whole_game(const char* dir, const char* game) {
     return export_game(dir, game, export_sci);
 }
 
-int export_whole_game_bdf(const char* dir, const char* game) {
-    return export_game(dir, game, export_bdf);
+int export_whole_game_bdf(const char* dir, const char* game, const char* encoding) {
+    code_page page;
+    if (int status = load_bdf_code_page(encoding, &page); status != exit_ok) {
+        return status;
+    }
+    return export_game(dir, game, export_bdf, encoding != nullptr ? &page : nullptr);
 }

@@ -10,4 +10,5 @@ bool names_whole_game(const char* game);
 // Each returns the exit status: 0, or 1 when DIR is no folder or a font
 // failed (each failure named, every other font written).
 int extract_whole_game(const char* dir, const char* game);
-int export_whole_game_bdf(const char* dir, const char* game);
+// encoding: the code page of the BDF's characters (--encoding), or null.
+int export_whole_game_bdf(const char* dir, const char* game, const char* encoding);

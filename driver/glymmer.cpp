@@ -99,10 +99,10 @@ int run_command(const command_line& command) {
                    : extract_font(command.action_value, command.operand);
     case action_bdf:
         return names_whole_game(command.operand)
-                   ? export_whole_game_bdf(command.action_value, command.operand)
-                   : run_export_bdf(command.operand, command.action_value);
+                   ? export_whole_game_bdf(command.action_value, command.operand, command.encoding)
+                   : run_export_bdf(command.operand, command.action_value, command.encoding);
     case action_from_bdf:
-        return run_import_bdf(command.action_value, command.operand);
+        return run_import_bdf(command.action_value, command.operand, command.encoding);
     }
     return show_font(command);
 }

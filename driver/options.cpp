@@ -19,6 +19,7 @@ enum option_id {
     option_extract,
     option_bdf,
     option_from_bdf,
+    option_encoding,
 };
 
 struct option_spec {
@@ -34,7 +35,7 @@ constexpr option_spec option_table[] = {
     {"--png", nullptr, true, option_png},           {"--wfn", nullptr, true, option_wfn},
     {"--screen", nullptr, true, option_screen},     {"--list", nullptr, true, option_list},
     {"--extract", nullptr, true, option_extract},   {"--bdf", nullptr, true, option_bdf},
-    {"--from-bdf", nullptr, true, option_from_bdf},
+    {"--from-bdf", nullptr, true, option_from_bdf}, {"--encoding", nullptr, true, option_encoding},
 };
 
 constexpr char help_text[] =
@@ -50,6 +51,8 @@ constexpr char help_text[] =
     "  --from-bdf BDF      write the BDF font BDF to the operand FILE as an SCI font\n"
     "  --extract DIR GAME, --bdf DIR GAME\n"
     "                      every font of the game in folder GAME into folder DIR\n"
+    "  --encoding NAME     with --bdf and --from-bdf, the BDF's characters are the\n"
+    "                      code page NAME's (CP437, CP850, CP866, ISO-8859-1, ...)\n"
     "  --                  end the options; what follows is the font\n"
     "An option's value may also follow it after '=', as in --png=FILE.\n";
 
@@ -87,6 +90,8 @@ const char** value_field(command_line& command, option_id id, run_action* action
         return &command.wfn_file;
     case option_screen:
         return &command.screen;
+    case option_encoding:
+        return &command.encoding;
     case option_list:
         *action = action_list;
         return &command.action_value;
@@ -154,6 +159,10 @@ command_line finish(command_line command) {
             return refused(std::string(sheet_only) + " is for the sheet; it cannot be used with " +
                            action_option_name(command.action));
         }
+    }
+    if (command.encoding != nullptr && command.action != action_bdf &&
+        command.action != action_from_bdf) {
+        return refused("--encoding is for --bdf and --from-bdf");
     }
     if (command.action == action_list) {
         if (command.operand != nullptr) {

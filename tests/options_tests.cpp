@@ -35,6 +35,8 @@ const std::string options_text =
     "  --from-bdf BDF      write the BDF font BDF to the operand FILE as an SCI font\n"
     "  --extract DIR GAME, --bdf DIR GAME\n"
     "                      every font of the game in folder GAME into folder DIR\n"
+    "  --encoding NAME     with --bdf and --from-bdf, the BDF's characters are the\n"
+    "                      code page NAME's (CP437, CP850, CP866, ISO-8859-1, ...)\n"
     "  --                  end the options; what follows is the font\n"
     "An option's value may also follow it after '=', as in --png=FILE.\n";
 const std::string help_out = glymmer_banner + usage_text + options_text;
