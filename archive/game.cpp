@@ -12,6 +12,7 @@
 #include "archive/game_folder.h"
 #include "archive/resource_map.h"
 #include "archive/volume.h"
+#include "common/sci_marker.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ namespace {
 // bytes, and SCI1.1 patches add a few bytes of their own.
 constexpr std::size_t max_patch_size = 1 << 20;
 
-constexpr std::uint8_t font_marker[] = {0x87, 0x00};
+constexpr std::uint8_t font_marker[] = {sci_font_marker, 0x00};
 
 struct game {
     game_folder folder;
@@ -37,7 +38,7 @@ std::string open_game(const std::string& path, game* opened) {
     }
     std::string map_path = opened->folder.path + "/" + map_name;
     std::vector<std::uint8_t> bytes;
-    std::string problem = read_whole_file(map_path, max_map_size, &bytes);
+    std::string problem = read_game_file(map_path, max_map_size, &bytes);
     if (problem.empty()) {
         problem = read_resource_map(bytes.data(), bytes.size(), &opened->map);
         if (!problem.empty()) {
@@ -176,7 +177,7 @@ game_font read_game_font(const std::string& folder_path, int number) {
     auto patch = patches.find(number);
     if (patch != patches.end()) {
         font.problem =
-            read_whole_file(opened.folder.path + "/" + patch->second, max_patch_size, &font.bytes);
+            read_game_file(opened.folder.path + "/" + patch->second, max_patch_size, &font.bytes);
         font.search = font.problem.empty() ? game_font_found : game_font_damaged;
         return font;
     }

@@ -117,7 +117,7 @@ std::string describe(cost spent) {
 
 // A font file read the plainest way stdio allows: open, one fread of the whole
 // length, close. Shown beside load_font_file's cost, which is one block.
-std::uint8_t plain_read_buffer[font_file_max_bytes];
+std::uint8_t plain_read_buffer[wgt_font_max_bytes];
 
 cost measure_plain_read(std::size_t length) {
     return measure([length] {
@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
 
     std::error_code error;
     std::size_t length = std::filesystem::file_size(wgt_font_file_name, error);
-    if (error || length == 0 || length > font_file_max_bytes) {
+    if (error || length == 0 || length > wgt_font_max_bytes) {
         std::printf("  FAIL  the font did not convert into a loadable temp.wfn\n");
         leave_scratch_directory();
         return 1;

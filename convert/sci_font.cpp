@@ -34,14 +34,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
+#include "common/file_io.h"
 #include "common/le16.h"
+#include "common/sci_marker.h"
 
 namespace {
 
-constexpr int sci_marker = 0x87;
 constexpr int sci_expected_count = 128;
 constexpr std::size_t sci_count_at = 4;
 constexpr std::size_t sci_line_height_at = 6;
@@ -115,20 +115,10 @@ bool glyph_past_end(int code) {
 }
 
 // Reads the descriptor to its end or to the reachable limit, whichever comes
-// first. A read error ends the font where it happened.
-std::size_t read_all(int descriptor) {
-    std::size_t got = 0;
-    while (got < sci_reachable_bytes) {
-        ssize_t step = read(descriptor, sci_bytes + got, sci_reachable_bytes - got);
-        if (step < 0 && errno == EINTR) {
-            continue;
-        }
-        if (step <= 0) {
-            break;
-        }
-        got += static_cast<std::size_t>(step);
-    }
-    return got;
+// first. A read error is taken as an empty file.
+std::size_t read_font_bytes(int descriptor) {
+    ssize_t got = read_all(descriptor, sci_bytes, sci_reachable_bytes);
+    return got < 0 ? 0 : static_cast<std::size_t>(got);
 }
 
 // The test of the bytes now held. A file too short for the whole table
@@ -138,7 +128,7 @@ sci_check_result check_held_bytes() {
     sci_loaded = true;
     sci_rows_at = 0;
     std::memset(sci_glyph_offsets, 0, sizeof sci_glyph_offsets);
-    if (sci_length < 1 || sci_bytes[0] != sci_marker) {
+    if (sci_length < 1 || sci_bytes[0] != sci_font_marker) {
         return sci_font_bad_marker;
     }
     if (sci_length < sci_count_at + 2 ||
@@ -166,7 +156,7 @@ sci_check_result check_sci_font(const char* path) {
 }
 
 sci_check_result check_sci_descriptor(int descriptor) {
-    sci_length = read_all(descriptor);
+    sci_length = read_font_bytes(descriptor);
     return check_held_bytes();
 }
 
@@ -179,7 +169,7 @@ sci_check_result check_sci_bytes(const std::uint8_t* bytes, std::size_t length) 
 }
 
 bool read_sci_font_header(const std::uint8_t* bytes, std::size_t length, sci_font_header* header) {
-    if (length < sci_line_height_at + 2 || bytes[0] != sci_marker) {
+    if (length < sci_line_height_at + 2 || bytes[0] != sci_font_marker) {
         return false;
     }
     header->char_count = read_le16(bytes + sci_count_at);
@@ -230,7 +220,7 @@ int count_glyphs_past_end() {
 }
 
 int held_sci_char_count() {
-    if (!sci_loaded || sci_length < sci_count_at + 2 || sci_bytes[0] != sci_marker) {
+    if (!sci_loaded || sci_length < sci_count_at + 2 || sci_bytes[0] != sci_font_marker) {
         return -1;
     }
     return read_le16(sci_bytes + sci_count_at);
@@ -239,7 +229,7 @@ int held_sci_char_count() {
 sci_read_status read_sci_font(const std::uint8_t* data, std::size_t length, sci_font* font) {
     // Judged as the sheet's check judges: the marker, then the count; a
     // line height or table cut off reads as 0.
-    if (length < 1 || data[0] != sci_marker) {
+    if (length < 1 || data[0] != sci_font_marker) {
         return sci_read_bad_marker;
     }
     if (length < sci_count_at + 2) {

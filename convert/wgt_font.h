@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/wgt_limit.h"
 #include "output/output_file.h"
 
 // The converted font's name unless the user names another: a plain name, so
@@ -17,10 +18,6 @@ inline constexpr std::size_t wgt_magic_length = 15;
 inline constexpr std::size_t wgt_table_offset_at = 15;
 inline constexpr std::size_t wgt_first_record_at = 17;
 inline constexpr std::size_t wgt_table_bytes = 256;
-
-// The longest WGT font file: its offsets are 16-bit, and font loading refuses
-// anything longer.
-inline constexpr std::size_t wgt_font_max_bytes = 65532;
 
 // The whole WGT font file for the SCI font that the reader holds, with the real
 // table_offset at offset 15, however long. convert_sci_font builds no further

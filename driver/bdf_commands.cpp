@@ -15,6 +15,8 @@
 #include "bdf/bdf_read.h"
 #include "bdf/bdf_to_sci.h"
 #include "bdf/bdf_write.h"
+#include "common/exit_status.h"
+#include "common/file_io.h"
 #include "common/le16.h"
 #include "convert/sci_font.h"
 #include "convert/sci_font_write.h"
@@ -25,31 +27,14 @@
 
 namespace {
 
-constexpr int exit_ok = 0;
-constexpr int exit_failed = 1;
-
 // Reads the file whole, up to limit bytes and one more, so that a longer
 // file is known to be longer. Empty on success, else the failure.
-std::string read_whole_file(const char* path, std::size_t limit, std::vector<std::uint8_t>* bytes) {
+std::string read_bdf_file(const char* path, std::size_t limit, std::vector<std::uint8_t>* bytes) {
     int descriptor = open(path, O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
         return std::string("cannot open ") + path + ": " + std::strerror(errno);
     }
-    std::uint8_t block[65536];
-    int error = 0;
-    while (bytes->size() <= limit) {
-        ssize_t step = read(descriptor, block, sizeof block);
-        if (step < 0 && errno == EINTR) {
-            continue;
-        }
-        if (step < 0) {
-            error = errno;
-        }
-        if (step <= 0) {
-            break;
-        }
-        bytes->insert(bytes->end(), block, block + step);
-    }
+    int error = read_whole_file(descriptor, limit, bytes);
     close(descriptor);
     if (error != 0) {
         return std::string("cannot read ") + path + ": " + std::strerror(error);
@@ -129,7 +114,7 @@ int run_export_bdf(const char* font_path, const char* bdf_file) {
 
 int run_import_bdf(const char* bdf_path, const char* sci_file) {
     std::vector<std::uint8_t> bytes;
-    std::string failure = read_whole_file(bdf_path, bdf_max_file_bytes, &bytes);
+    std::string failure = read_bdf_file(bdf_path, bdf_max_file_bytes, &bytes);
     if (!failure.empty()) {
         report_error(failure);
         return exit_failed;

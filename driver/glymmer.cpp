@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/exit_status.h"
 #include "convert/sci_font.h"
 #include "convert/wgt_font.h"
 #include "driver/bdf_commands.h"
@@ -31,11 +32,6 @@
 #endif
 
 namespace {
-
-// Exit statuses of the program's own paths.
-constexpr int exit_ok = 0;
-constexpr int exit_failed = 1;
-constexpr int exit_no_argument = 2;
 
 // Where the banner and the check's messages go: standard output, unless an
 // output of the run is written there, which then carries nothing else.

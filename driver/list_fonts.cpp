@@ -16,14 +16,9 @@
 
 #include "archive/font_names.h"
 #include "archive/game.h"
+#include "common/exit_status.h"
 #include "convert/sci_font.h"
 #include "driver/report.h"
-
-namespace {
-
-constexpr int exit_ok = 0;
-
-} // namespace
 
 int list_fonts(const char* folder) {
     std::vector<listed_font> fonts;

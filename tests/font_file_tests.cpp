@@ -273,7 +273,7 @@ TEST(find_glyph, finds_every_glyph_of_every_converted_real_font) {
         close_sci_font();
         write_file(dir / "temp.wfn", image);
         const font_image* font = load_font_file((dir / "temp.wfn").c_str());
-        if (image.size() > font_file_max_bytes) {
+        if (image.size() > wgt_font_max_bytes) {
             EXPECT_EQ(font, nullptr);
             continue;
         }

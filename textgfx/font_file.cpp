@@ -40,7 +40,7 @@ const font_image* load_font_descriptor(int descriptor) {
     // The length is the position of the end; a descriptor that cannot seek
     // (-1) is turned away with the empty file.
     off_t length = lseek(descriptor, 0, SEEK_END);
-    if (length < 1 || length > static_cast<off_t>(font_file_max_bytes)) {
+    if (length < 1 || length > static_cast<off_t>(wgt_font_max_bytes)) {
         return nullptr;
     }
     std::size_t size = static_cast<std::size_t>(length);

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/wgt_limit.h"
+
 // The whole file, byte for byte, and its length. Null stands for no loaded
 // font: drawing then uses rom_font_8x8.
 struct font_image {
@@ -11,10 +13,8 @@ struct font_image {
     const std::uint8_t* bytes;
 };
 
-inline constexpr std::size_t font_file_max_bytes = 65532;
-
 // Reads the file whole into one block. Null when it does not open, is empty,
-// is longer than font_file_max_bytes, or memory runs out. A read that comes up
+// is longer than wgt_font_max_bytes, or memory runs out. A read that comes up
 // short prints "Read Failed.\n" and ends the program with status 1.
 const font_image* load_font_file(const char* file_name);
 
