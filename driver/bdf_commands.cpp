@@ -17,7 +17,6 @@
 #include "bdf/bdf_write.h"
 #include "common/exit_status.h"
 #include "common/file_io.h"
-#include "common/le16.h"
 #include "convert/sci_font.h"
 #include "convert/sci_font_write.h"
 #include "convert/wgt_font.h"
@@ -75,11 +74,10 @@ int export_bdf_font(const std::uint8_t* bytes, std::size_t length, const char* f
         report_error(std::string(font_name) + ": not a valid SCI font");
         return exit_failed;
     case sci_read_bad_count:
-        // The count word lies at 4, as the reader found it.
         report_error(std::string(font_name) +
-                     (length >= 6 ? ": a font of " + std::to_string(read_le16(bytes + 4)) +
-                                        " characters; an SCI font has 1 to 256"
-                                  : ": too short to hold its character count"));
+                     (font.char_count >= 0 ? ": a font of " + std::to_string(font.char_count) +
+                                                 " characters; an SCI font has 1 to 256"
+                                           : ": too short to hold its character count"));
         return exit_failed;
     }
     if (font.past_end > 0) {

@@ -30,13 +30,16 @@ int list_fonts(const char* folder) {
     // font leaves one message and no half listing.
     std::string lines = "font chars height bytes source\n";
     for (const listed_font& font : fonts) {
-        sci_font_header header;
-        if (!read_sci_font_header(font.head.data(), font.head.size(), &header)) {
+        // The head holds the font's first bytes, its header words among them:
+        // a resource that ends inside them is no font.
+        sci_font value;
+        if (read_sci_font(font.head.data(), font.head.size(), &value) == sci_read_bad_marker ||
+            font.head.size() < font_head_size) {
             return report_error(std::string(folder) + ": " + font_file_name(font.number) + " (" +
                                 font.source + ") is not an SCI font");
         }
         char fields[64];
-        std::snprintf(fields, sizeof fields, " %d %d %zu ", header.char_count, header.line_height,
+        std::snprintf(fields, sizeof fields, " %d %d %zu ", value.char_count, value.line_height,
                       font.file_size);
         lines += font_file_name(font.number) + fields + font.source;
         if (!font.hidden.empty()) {
