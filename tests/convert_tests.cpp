@@ -309,6 +309,70 @@ TEST(sci_check, reports_each_outcome_in_process) {
     EXPECT_EQ(check_sci_font("no/such/font.000", &font), sci_font_missing);
 }
 
+// What a refused count leaves in the value, for the messages that name it.
+TEST(sci_font_value, keeps_the_header_words_of_a_refused_count) {
+    struct header_case {
+        const char* name;
+        byte_vector bytes;
+        sci_read_status status;
+        int char_count;
+        int line_height;
+    };
+    const header_case cases[] = {
+        {"300 characters", {0x87, 0, 0, 0, 0x2C, 0x01, 0x0A, 0x00}, sci_read_bad_count, 300, 10},
+        {"0 characters", {0x87, 0, 0, 0, 0x00, 0x00, 0x34, 0x12}, sci_read_bad_count, 0, 0x1234},
+        {"no count word", {0x87, 0, 0, 0, 0x80}, sci_read_bad_count, -1, 0},
+        {"no line height", {0x87, 0, 0, 0, 0x80, 0x00, 0x09}, sci_read_ok, 128, 9},
+        {"no marker", {0x86, 0, 0, 0, 0x80, 0x00, 0x09, 0x00}, sci_read_bad_marker, 0, 0},
+    };
+    for (const header_case& test : cases) {
+        SCOPED_TRACE(test.name);
+        sci_font font;
+        font.char_count = 77; // what an earlier font left
+        EXPECT_EQ(read_sci_font(test.bytes.data(), test.bytes.size(), &font), test.status);
+        EXPECT_EQ(font.char_count, test.char_count);
+        EXPECT_EQ(font.line_height, test.line_height);
+    }
+}
+
+// Glyphs that share or overlap their rows keep them where the file has
+// them: a font of 128 codes on one 255x255 glyph holds no more than its
+// file, and each code sees the same rows.
+TEST(sci_font_value, shared_and_overlapping_glyphs_keep_the_file_rows) {
+    sci_font_builder builder;
+    builder.glyphs.resize(2);
+    builder.glyphs[0] = {255, 255, counting_bytes(255 * 32, 0x11)};
+    builder.glyphs[1] = {8, 3, {0xA0, 0x0B, 0xC0}};
+    byte_vector sci = builder.build();
+    put_le16(sci, sci_count_at, 128);
+    sci.resize(sci.size() - 1); // code 1 loses its last row
+    for (int code = 2; code < 128; ++code) {
+        // Even codes share code 0; odd ones start one byte into its rows.
+        set_offset(sci, code, static_cast<std::uint16_t>(offset_at(sci, 0) + (code % 2)));
+    }
+    sci_font font;
+    ASSERT_EQ(read_sci_font(sci.data(), sci.size(), &font), sci_read_ok);
+    EXPECT_LE(font.rows.size(), sci.size() + 8);
+    for (int code = 2; code < 128; code += 2) {
+        ASSERT_EQ(font.glyphs[code].width, 255) << code;
+        EXPECT_EQ(sci_glyph_rows(font, code), sci_glyph_rows(font, 0)) << code;
+        EXPECT_FALSE(font.glyphs[code].past_end) << code;
+    }
+    // One byte in: width 255 (the height byte of code 0), height 0x11 (its
+    // first row byte), rows from its second row byte on, cut by the end.
+    const sci_font_glyph& shifted = font.glyphs[3];
+    EXPECT_EQ(shifted.width, 255);
+    EXPECT_EQ(shifted.height, 0x11);
+    EXPECT_EQ(*sci_glyph_rows(font, 3), 0x18);
+    EXPECT_FALSE(shifted.past_end);
+    const sci_font_glyph& cut = font.glyphs[1];
+    ASSERT_EQ(cut.height, 3);
+    EXPECT_TRUE(cut.past_end);
+    EXPECT_EQ(byte_vector(sci_glyph_rows(font, 1), sci_glyph_rows(font, 1) + 3),
+              (byte_vector{0xA0, 0x0B, 0x00}));
+    EXPECT_EQ(font.past_end, 1);
+}
+
 namespace {
 
 // Fonts whose converted size lies either side of the largest WGT font file:
