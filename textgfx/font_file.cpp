@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/exit_status.h"
 #include "common/file_io.h"
 #include "common/le16.h"
 
@@ -51,7 +52,7 @@ bool load_font_descriptor(int descriptor, std::vector<std::uint8_t>* bytes) {
         // A font that changed under the loader is not guessed at: the run
         // ends while the display is still in text mode, so this can be read.
         std::printf("Read Failed.\n");
-        std::exit(1);
+        std::exit(exit_failed);
     }
     return true;
 }
