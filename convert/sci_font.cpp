@@ -27,9 +27,11 @@
 #include "convert/sci_font.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "common/file_io.h"
 #include "common/le16.h"
@@ -90,16 +92,18 @@ std::size_t read_glyph(font_bytes bytes, int code, sci_font* font) {
     return glyph.rows_at + rows;
 }
 
-} // namespace
-
-sci_read_status read_sci_font(const std::uint8_t* data, std::size_t length, sci_font* font) {
+// Reads the font in the file's bytes, which become its rows.
+sci_read_status read_file_bytes(std::vector<std::uint8_t> file, sci_font* font) {
     *font = sci_font{};
     // The marker, then the count; a line height or table cut off reads as 0.
-    if (length < 1 || data[0] != sci_font_marker) {
+    if (file.empty() || file[0] != sci_font_marker) {
         return sci_read_bad_marker;
     }
-    font_bytes bytes{data, length < sci_max_file_bytes ? length : sci_max_file_bytes};
-    font->char_count = length < sci_count_at + 2 ? -1 : word_at(bytes, sci_count_at);
+    if (file.size() > sci_max_file_bytes) {
+        file.resize(sci_max_file_bytes);
+    }
+    font_bytes bytes{file.data(), file.size()};
+    font->char_count = bytes.length < sci_count_at + 2 ? -1 : word_at(bytes, sci_count_at);
     font->line_height = word_at(bytes, sci_line_height_at);
     if (font->char_count < 1 || font->char_count > sci_max_char_count) {
         return sci_read_bad_count;
@@ -111,17 +115,33 @@ sci_read_status read_sci_font(const std::uint8_t* data, std::size_t length, sci_
     for (int code = 0; code < font->char_count; ++code) {
         rows_end = std::max(rows_end, read_glyph(bytes, code, font));
     }
-    font->rows.assign(bytes.data, bytes.data + bytes.length);
-    font->rows.resize(rows_end, 0);
+    if (rows_end > file.size()) {
+        file.reserve(rows_end);
+        file.resize(rows_end, 0);
+    }
+    font->rows = std::move(file);
     return sci_read_ok;
+}
+
+} // namespace
+
+sci_read_status read_sci_font(const std::uint8_t* data, std::size_t length, sci_font* font) {
+    std::size_t kept = length < sci_max_file_bytes ? length : sci_max_file_bytes;
+    return read_file_bytes(std::vector<std::uint8_t>(data, data + kept), font);
 }
 
 sci_read_status read_sci_font_descriptor(int descriptor, sci_font* font) {
     std::vector<std::uint8_t> bytes;
-    if (read_whole_file(descriptor, sci_max_file_bytes, &bytes) != 0) {
+    struct stat status;
+    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+        // A file says its length: one block as far as any glyph can reach.
+        bytes.resize(std::min(static_cast<std::size_t>(status.st_size), sci_max_file_bytes));
+        ssize_t got = read_all(descriptor, bytes.data(), bytes.size());
+        bytes.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+    } else if (read_whole_file(descriptor, sci_max_file_bytes, &bytes) != 0) {
         bytes.clear();
     }
-    return read_sci_font(bytes.data(), bytes.size(), font);
+    return read_file_bytes(std::move(bytes), font);
 }
 
 sci_check_result check_sci_font(sci_read_status read, const sci_font& font) {
