@@ -34,7 +34,6 @@
 #include <utility>
 
 #include "common/file_io.h"
-#include "common/le16.h"
 #include "common/sci_marker.h"
 
 namespace {
