@@ -17,7 +17,8 @@
 #include "bdf/bdf_read.h"
 #include "bdf/bdf_to_sci.h"
 #include "bdf/bdf_write.h"
-#include "common/le16.h"
+#include "common/exit_status.h"
+#include "common/file_io.h"
 #include "convert/sci_font.h"
 #include "convert/sci_font_write.h"
 #include "convert/wgt_font.h"
@@ -27,37 +28,14 @@
 
 namespace {
 
-constexpr int exit_ok = 0;
-constexpr int exit_failed = 1;
-
 // Reads the file whole, up to limit bytes and one more, so that a longer
 // file is known to be longer. Empty on success, else the failure.
-std::string read_whole_file(const char* path, std::size_t limit, std::vector<std::uint8_t>* bytes) {
+std::string read_bdf_file(const char* path, std::size_t limit, std::vector<std::uint8_t>* bytes) {
     int descriptor = open(path, O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
         return std::string("cannot open ") + path + ": " + std::strerror(errno);
     }
-    // A file's whole size at once: grown block by block, the buffer would
-    // be copied at every doubling, the old and the new both held.
-    struct stat status;
-    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-        bytes->reserve(std::min(static_cast<std::size_t>(status.st_size), limit) + 1);
-    }
-    std::uint8_t block[65536];
-    int error = 0;
-    while (bytes->size() <= limit) {
-        ssize_t step = read(descriptor, block, sizeof block);
-        if (step < 0 && errno == EINTR) {
-            continue;
-        }
-        if (step < 0) {
-            error = errno;
-        }
-        if (step <= 0) {
-            break;
-        }
-        bytes->insert(bytes->end(), block, block + step);
-    }
+    int error = read_whole_file(descriptor, limit, bytes);
     close(descriptor);
     if (error != 0) {
         return std::string("cannot read ") + path + ": " + std::strerror(error);
@@ -91,11 +69,10 @@ void report_notes(const char* bdf_path, const std::vector<std::string>& notes) {
 // An unknown name is a wrong command line: the status says so, as for any
 // wrong value.
 int load_bdf_code_page(const char* encoding, code_page* page) {
-    constexpr int exit_bad_value = 2;
     std::string error;
     if (encoding != nullptr && !load_code_page(encoding, page, &error)) {
         report_error("--encoding: " + error);
-        return exit_bad_value;
+        return exit_no_argument;
     }
     return exit_ok;
 }
@@ -111,11 +88,10 @@ int export_bdf_font(const std::uint8_t* bytes, std::size_t length, const char* f
         report_error(std::string(font_name) + ": not a valid SCI font");
         return exit_failed;
     case sci_read_bad_count:
-        // The count word lies at 4, as the reader found it.
         report_error(std::string(font_name) +
-                     (length >= 6 ? ": a font of " + std::to_string(read_le16(bytes + 4)) +
-                                        " characters; an SCI font has 1 to 256"
-                                  : ": too short to hold its character count"));
+                     (font.char_count >= 0 ? ": a font of " + std::to_string(font.char_count) +
+                                                 " characters; an SCI font has 1 to 256"
+                                           : ": too short to hold its character count"));
         return exit_failed;
     }
     if (font.past_end > 0) {
@@ -170,7 +146,7 @@ int run_import_bdf(const char* bdf_path, const char* sci_file, const char* encod
         return status;
     }
     std::vector<std::uint8_t> bytes;
-    std::string failure = read_whole_file(bdf_path, bdf_max_file_bytes, &bytes);
+    std::string failure = read_bdf_file(bdf_path, bdf_max_file_bytes, &bytes);
     if (!failure.empty()) {
         report_error(failure);
         return exit_failed;

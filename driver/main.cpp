@@ -5,6 +5,7 @@
 #include <exception>
 #include <new>
 
+#include "common/exit_status.h"
 #include "driver/glymmer.h"
 #include "driver/process_edges.h"
 #include "textgfx/display.h"
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
     // Before any file is opened: a run started with a standard descriptor
     // closed would otherwise write its messages into its own output file.
     if (!make_standard_descriptors_valid()) {
-        return 1;
+        return exit_failed;
     }
     ignore_file_size_signal();
     // This program is linked static, so its window is shown by the window
@@ -43,6 +44,6 @@ int main(int argc, char** argv) {
         restore_text_mode();
         std::fflush(stdout);
         std::fputs("glymmer: out of memory\n", stderr);
-        return 1;
+        return exit_failed;
     }
 }
