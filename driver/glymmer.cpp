@@ -21,9 +21,9 @@
 #include "driver/process_edges.h"
 #include "driver/report.h"
 #include "output/output_file.h"
+#include "png/png_writer.h"
 #include "sheet/font_sheet.h"
 #include "textgfx/display.h"
-#include "textgfx/png_image.h"
 #include "textgfx/screen.h"
 
 #ifndef GLYMMER_VERSION
@@ -162,7 +162,7 @@ int write_sheet_png(int font_file, char* path, const char* png_file,
                     const std::vector<guarded_file>& guarded) {
     draw_font_sheet(font_file, path, sheet_in_memory);
     close(font_file);
-    std::vector<std::uint8_t> encoded = encode_frame_png(frame_buffer);
+    std::vector<std::uint8_t> encoded = encode_png({frame_buffer, screen_width, screen_height}, 1);
     std::string failure = write_output({encoded}, png_file, png_output, guarded);
     if (!failure.empty()) {
         return report_error(failure);
