@@ -9,10 +9,14 @@
 //         packed pixels
 //   IEND  nothing
 //
-// zlib does the deflate and the CRC-32, set up small: the rows of these
-// pictures repeat the row above or run on in one byte, which a window of
-// 1 KB and its quickest matching find, and the sheet's 8 KB of rows are
-// packed in about the time a larger set-up takes to clear its tables.
+// zlib does the deflate and the CRC-32. A picture of a few KB of rows, as
+// the sheet's 8 KB, is written once to a file, and zlib is set up small
+// (level 1, a window of 1 KB, memLevel 5): its rows repeat the row above or
+// run on in one byte, which the quickest matching finds, and a larger set-up
+// would take longer to clear its tables than to pack the rows. A larger
+// picture, as the kitty picture's 347 KB at 1920x1440, goes to a terminal or
+// is posted: there zlib's own defaults pack it to less than half the bytes,
+// in less time than sending those would take.
 //
 // Every row goes unfiltered (filter type 0). On rows of packed bits the
 // differences that the other filters take mix neighbouring pixels into bytes
@@ -39,9 +43,18 @@ constexpr std::uint8_t filter_none = 0;
 constexpr std::size_t chunk_head_bytes = 8; // length, type
 constexpr std::size_t header_bytes = 13;
 
-constexpr int deflate_level = 1;
-constexpr int deflate_window_bits = 10;
-constexpr int deflate_memory_level = 5;
+struct deflate_settings {
+    int level;
+    int window_bits;
+    int memory_level;
+};
+constexpr deflate_settings small_picture_settings = {1, 10, 5};
+constexpr deflate_settings large_picture_settings = {6, 15, 8}; // zlib's defaults
+// The rows of the largest picture packed with the small settings.
+constexpr std::size_t small_picture_bytes = 64 * 1024;
+// The rows handed to zlib at once, at most: the sheet's 8 KB in one, a large
+// picture's in a few dozen.
+constexpr std::size_t rows_batch_bytes = 64 * 1024;
 // What the stream first has room for at the file's end; it doubles when the
 // stream needs more. The sheet's stream is under 1 KB.
 constexpr std::size_t first_stream_room = 4096;
@@ -105,10 +118,12 @@ struct row_stream {
     }
 };
 
-void open_row_stream(row_stream& stream) {
+void open_row_stream(row_stream& stream, std::size_t rows_bytes) {
+    deflate_settings settings =
+        rows_bytes <= small_picture_bytes ? small_picture_settings : large_picture_settings;
     // With these settings, the only failure is memory.
-    if (deflateInit2(&stream.zlib, deflate_level, Z_DEFLATED, deflate_window_bits,
-                     deflate_memory_level, Z_DEFAULT_STRATEGY) != Z_OK) {
+    if (deflateInit2(&stream.zlib, settings.level, Z_DEFLATED, settings.window_bits,
+                     settings.memory_level, Z_DEFAULT_STRATEGY) != Z_OK) {
         throw std::bad_alloc();
     }
     stream.open = true;
@@ -139,19 +154,26 @@ void deflate_onto(row_stream& stream, const std::uint8_t* bytes, std::size_t siz
 }
 
 // The picture's rows, each as its filter type and its packed pixels, as the
-// IDAT chunk's data at the end of the file.
+// IDAT chunk's data at the end of the file. The rows go to zlib a batch at a
+// time: fed a row at a time, it copies each into its window and looks for
+// matches again on every call, and a whole large picture would be held
+// twice.
 void append_rows(std::vector<std::uint8_t>& file, frame_view frame, const png_palette& palette,
                  const std::vector<int>& columns, const std::vector<int>& rows) {
     int width = static_cast<int>(columns.size());
-    std::vector<std::uint8_t> row(1 + packed_row_bytes(width, palette));
+    std::size_t row_bytes = 1 + packed_row_bytes(width, palette);
+    std::vector<std::uint8_t> row(row_bytes);
     row[0] = filter_none;
+    std::vector<std::uint8_t> batch;
+    batch.reserve(std::min(row_bytes * rows.size(),
+                           std::max(row_bytes, rows_batch_bytes / row_bytes * row_bytes)));
     // At the frame's own width a frame row is the picture row; otherwise its
     // pixels are picked into `picked` first.
     bool own_width = width == frame.width;
     std::vector<std::uint8_t> picked(own_width ? 0 : columns.size());
 
     row_stream stream;
-    open_row_stream(stream);
+    open_row_stream(stream, row_bytes * rows.size());
     std::size_t used = file.size();
     file.resize(used + first_stream_room);
     int previous_row = -1;
@@ -169,9 +191,13 @@ void append_rows(std::vector<std::uint8_t>& file, frame_view frame, const png_pa
             pack_row(pixels, width, palette, row.data() + 1);
             previous_row = source_row;
         }
-        deflate_onto(stream, row.data(), row.size(), Z_NO_FLUSH, file, used);
+        if (batch.size() + row_bytes > batch.capacity()) {
+            deflate_onto(stream, batch.data(), batch.size(), Z_NO_FLUSH, file, used);
+            batch.clear();
+        }
+        batch.insert(batch.end(), row.begin(), row.end());
     }
-    deflate_onto(stream, nullptr, 0, Z_FINISH, file, used);
+    deflate_onto(stream, batch.data(), batch.size(), Z_FINISH, file, used);
     file.resize(used);
 }
 
