@@ -157,12 +157,14 @@ void set_window_title(const char* path) {
     set_display_title(title.c_str());
 }
 
-// The sheet drawn into the frame alone and written out as a PNG picture.
-int write_sheet_png(int font_file, char* path, const char* png_file,
+// The sheet drawn into the frame alone and written out as a PNG picture,
+// each pixel a scale x scale block.
+int write_sheet_png(int font_file, char* path, const char* png_file, int scale,
                     const std::vector<guarded_file>& guarded) {
     draw_font_sheet(font_file, path, sheet_in_memory);
     close(font_file);
-    std::vector<std::uint8_t> encoded = encode_png({frame_buffer, screen_width, screen_height}, 1);
+    std::vector<std::uint8_t> encoded =
+        encode_png({frame_buffer, screen_width, screen_height}, scale);
     std::string failure = write_output({encoded}, png_file, png_output, guarded);
     if (!failure.empty()) {
         return report_error(failure);
@@ -226,7 +228,8 @@ int show_font(const command_line& command) {
     std::fflush(messages);
     warn_of_glyphs_past_end(path);
     if (command.png_file != nullptr) {
-        return write_sheet_png(written.font_file, path, command.png_file, guarded);
+        return write_sheet_png(written.font_file, path, command.png_file, command.png_scale,
+                               guarded);
     }
     if (screen != nullptr) {
         choose_display(screen->backend);
