@@ -20,7 +20,7 @@ struct png_palette {
 };
 
 // The palette of the frame's pixels that a picture shows: those at the
-// given columns of the given rows (nearest_sources, in order).
+// given columns of the given rows (nearest_sources, in order; neither empty).
 png_palette palette_shown(frame_view frame, const std::vector<int>& columns,
                           const std::vector<int>& rows);
 

@@ -56,7 +56,7 @@ constexpr std::size_t small_picture_bytes = 64 * 1024;
 // picture's in a few dozen.
 constexpr std::size_t rows_batch_bytes = 64 * 1024;
 // What the stream first has room for at the file's end; it doubles when the
-// stream needs more. The sheet's stream is under 1 KB.
+// stream needs more. The sheet's stream is 1 to 2 KB.
 constexpr std::size_t first_stream_room = 4096;
 
 bool frame_fits(frame_view frame) {
@@ -155,18 +155,19 @@ void deflate_onto(row_stream& stream, const std::uint8_t* bytes, std::size_t siz
 
 // The picture's rows, each as its filter type and its packed pixels, as the
 // IDAT chunk's data at the end of the file. The rows go to zlib a batch at a
-// time: fed a row at a time, it copies each into its window and looks for
-// matches again on every call, and a whole large picture would be held
-// twice.
+// time: fed a row at a time, zlib copies each into its window and looks for
+// matches again on every call; fed all at once, a large picture's rows would
+// be held whole beside its file.
 void append_rows(std::vector<std::uint8_t>& file, frame_view frame, const png_palette& palette,
                  const std::vector<int>& columns, const std::vector<int>& rows) {
     int width = static_cast<int>(columns.size());
     std::size_t row_bytes = 1 + packed_row_bytes(width, palette);
     std::vector<std::uint8_t> row(row_bytes);
     row[0] = filter_none;
+    std::size_t batch_bytes = std::min(
+        row_bytes * rows.size(), std::max(row_bytes, rows_batch_bytes / row_bytes * row_bytes));
     std::vector<std::uint8_t> batch;
-    batch.reserve(std::min(row_bytes * rows.size(),
-                           std::max(row_bytes, rows_batch_bytes / row_bytes * row_bytes)));
+    batch.reserve(batch_bytes);
     // At the frame's own width a frame row is the picture row; otherwise its
     // pixels are picked into `picked` first.
     bool own_width = width == frame.width;
@@ -191,7 +192,7 @@ void append_rows(std::vector<std::uint8_t>& file, frame_view frame, const png_pa
             pack_row(pixels, width, palette, row.data() + 1);
             previous_row = source_row;
         }
-        if (batch.size() + row_bytes > batch.capacity()) {
+        if (batch.size() + row_bytes > batch_bytes) {
             deflate_onto(stream, batch.data(), batch.size(), Z_NO_FLUSH, file, used);
             batch.clear();
         }
