@@ -23,9 +23,9 @@
 #include "driver/process_edges.h"
 #include "driver/report.h"
 #include "output/output_file.h"
+#include "png/png_writer.h"
 #include "sheet/font_sheet.h"
 #include "textgfx/display.h"
-#include "textgfx/png_image.h"
 #include "textgfx/screen.h"
 
 #ifndef GLYMMER_VERSION
@@ -159,11 +159,12 @@ void set_window_title(const char* path) {
     set_display_title(title.c_str());
 }
 
-// The sheet drawn into the frame alone and written out as a PNG picture.
-int write_sheet_png(const font_image* font, char* path, const char* png_file,
+// The sheet drawn into the frame alone and written out as a PNG picture,
+// each pixel a scale x scale block.
+int write_sheet_png(const font_image* font, char* path, const char* png_file, int scale,
                     const std::vector<guarded_file>& guarded) {
     draw_font_sheet(font, path, sheet_in_memory);
-    std::vector<std::uint8_t> encoded = encode_frame_png(drawn_frame().pixels);
+    std::vector<std::uint8_t> encoded = encode_png(drawn_frame(), scale);
     std::string failure = write_output({encoded}, png_file, png_output, guarded);
     if (!failure.empty()) {
         return report_error(failure);
@@ -234,7 +235,7 @@ int show_font(const command_line& command) {
     font_image sheet_font = view_font_image(converted);
     const font_image* shown = loaded ? &sheet_font : nullptr;
     if (command.png_file != nullptr) {
-        return write_sheet_png(shown, path, command.png_file, guarded);
+        return write_sheet_png(shown, path, command.png_file, command.png_scale, guarded);
     }
     if (screen != nullptr) {
         choose_display(screen->backend);
