@@ -123,7 +123,8 @@ bytes expected_rgb(const bytes& frame, int width, int height) {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             rgb_color color = vga_palette_color(
-                frame[frame_row_at(y, height) * screen_width + frame_column_at(x, width)]);
+                frame[frame_row_at(y, height, screen_height) * screen_width +
+                      frame_column_at(x, width, screen_width)]);
             rgb.insert(rgb.end(), {color.red, color.green, color.blue});
         }
     }
@@ -162,7 +163,7 @@ TEST(png_image, gives_the_frame_back_in_the_fewest_bits) {
         bytes frame = frame_of(c.colors, c.first);
         bytes file = c.width == screen_width && c.height == screen_height
                          ? encode_frame_png(frame.data())
-                         : encode_picture_png(frame.data(), c.width, c.height);
+                         : encode_picture_png({frame.data(), screen_width, screen_height}, c.width, c.height);
         decoded png = decode(file);
         ASSERT_TRUE(png.ok);
         EXPECT_EQ(png.color_type, 3) << "an indexed picture";
@@ -180,10 +181,10 @@ TEST(png_image, gives_the_frame_back_in_the_fewest_bits) {
 
 TEST(png_image, sizes_out_of_range_give_nothing) {
     bytes frame = frame_of(2, 0);
-    EXPECT_TRUE(encode_picture_png(frame.data(), 0, 200).empty());
-    EXPECT_TRUE(encode_picture_png(frame.data(), 320, -1).empty());
-    EXPECT_TRUE(encode_picture_png(frame.data(), 1 << 20, 200).empty());
-    EXPECT_TRUE(decode(encode_picture_png(frame.data(), 1 << 16, 1)).ok) << "the largest side";
+    EXPECT_TRUE(encode_picture_png({frame.data(), screen_width, screen_height}, 0, 200).empty());
+    EXPECT_TRUE(encode_picture_png({frame.data(), screen_width, screen_height}, 320, -1).empty());
+    EXPECT_TRUE(encode_picture_png({frame.data(), screen_width, screen_height}, 1 << 20, 200).empty());
+    EXPECT_TRUE(decode(encode_picture_png({frame.data(), screen_width, screen_height}, 1 << 16, 1)).ok) << "the largest side";
 }
 
 } // namespace

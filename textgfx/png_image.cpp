@@ -80,13 +80,20 @@ std::uint8_t gather_high_bits(std::uint64_t high_bits) {
 // Whether every pixel of the frame is `first` or `second`, eight at a time:
 // the sheet's frame is two colours, and this look costs a sixth of a table
 // of all 256.
-bool only_two_colors(const std::uint8_t* frame, std::uint8_t first, std::uint8_t second) {
+bool only_two_colors(frame_view frame, std::uint8_t first, std::uint8_t second) {
     std::uint64_t first_bytes = every_byte(first);
     std::uint64_t second_bytes = every_byte(second);
-    for (int at = 0; at < frame_buffer_bytes; at += 8) {
-        std::uint64_t pixels = read_le64(frame + at);
+    std::size_t count = static_cast<std::size_t>(frame.width) * frame.height;
+    std::size_t at = 0;
+    for (; at + 8 <= count; at += 8) {
+        std::uint64_t pixels = read_le64(frame.pixels + at);
         if ((zero_bytes(pixels ^ first_bytes) | zero_bytes(pixels ^ second_bytes)) !=
             all_high_bits) {
+            return false;
+        }
+    }
+    for (; at < count; ++at) {
+        if (frame.pixels[at] != first && frame.pixels[at] != second) {
             return false;
         }
     }
@@ -95,18 +102,20 @@ bool only_two_colors(const std::uint8_t* frame, std::uint8_t first, std::uint8_t
 
 // The colours of the whole frame. A picture scaled below the frame's size
 // may leave some of them out; their palette entries are then unused.
-picture_palette palette_of(const std::uint8_t* frame) {
+picture_palette palette_of(frame_view frame) {
     std::array<bool, vga_palette_colors> used{};
-    std::uint8_t other = frame[0];
-    for (int at = 1; at < frame_buffer_bytes && other == frame[0]; ++at) {
-        other = frame[at];
+    std::size_t count = static_cast<std::size_t>(frame.width) * frame.height;
+    std::uint8_t first = frame.pixels[0];
+    std::uint8_t other = first;
+    for (std::size_t at = 1; at < count && other == first; ++at) {
+        other = frame.pixels[at];
     }
-    if (only_two_colors(frame, frame[0], other)) {
-        used[frame[0]] = true;
+    if (only_two_colors(frame, first, other)) {
+        used[first] = true;
         used[other] = true;
     } else {
-        for (int at = 0; at < frame_buffer_bytes; ++at) {
-            used[frame[at]] = true;
+        for (std::size_t at = 0; at < count; ++at) {
+            used[frame.pixels[at]] = true;
         }
     }
     picture_palette palette;
@@ -171,7 +180,7 @@ void pack_row(const std::uint8_t* pixels, std::size_t width, const picture_palet
 
 // The picture's rows as PNG filters them: a filter type byte, then the packed
 // pixels of the row.
-std::vector<std::uint8_t> packed_rows(const std::uint8_t* frame, const picture_palette& palette,
+std::vector<std::uint8_t> packed_rows(frame_view frame, const picture_palette& palette,
                                       const std::vector<int>& columns,
                                       const std::vector<int>& rows) {
     std::size_t width = columns.size();
@@ -180,7 +189,7 @@ std::vector<std::uint8_t> packed_rows(const std::uint8_t* frame, const picture_p
     // At the frame's own width a frame row is the picture row; otherwise its
     // pixels are picked into `scaled` first. The 7 bytes more let the packing
     // read whole words at the end of the row.
-    bool own_width = width == static_cast<std::size_t>(screen_width);
+    bool own_width = width == static_cast<std::size_t>(frame.width);
     std::vector<std::uint8_t> scaled(own_width ? 0 : width + 7);
     int previous_row = -1;
     for (std::size_t y = 0; y < rows.size(); ++y) {
@@ -191,7 +200,8 @@ std::vector<std::uint8_t> packed_rows(const std::uint8_t* frame, const picture_p
             continue;
         }
         previous_row = rows[y];
-        const std::uint8_t* pixels = frame + rows[y] * screen_width;
+        const std::uint8_t* pixels =
+            frame.pixels + static_cast<std::size_t>(rows[y]) * static_cast<std::size_t>(frame.width);
         if (!own_width) {
             for (std::size_t x = 0; x < width; ++x) {
                 scaled[x] = pixels[columns[x]];
@@ -338,20 +348,20 @@ std::vector<std::uint8_t> encode_frame_png(const std::uint8_t* frame) {
     if (pack_two_color_frame(frame, palette, packed)) {
         return png_file(palette, packed, screen_width, screen_height);
     }
-    return encode_picture_png(frame, screen_width, screen_height);
+    return encode_picture_png({frame, screen_width, screen_height}, screen_width, screen_height);
 }
 
-std::vector<std::uint8_t> encode_picture_png(const std::uint8_t* frame, int width, int height) {
+std::vector<std::uint8_t> encode_picture_png(frame_view frame, int width, int height) {
     if (width <= 0 || height <= 0 || width > largest_side || height > largest_side) {
         return {};
     }
     std::vector<int> columns(static_cast<std::size_t>(width));
     for (int x = 0; x < width; ++x) {
-        columns[static_cast<std::size_t>(x)] = frame_column_at(x, width);
+        columns[static_cast<std::size_t>(x)] = frame_column_at(x, width, frame.width);
     }
     std::vector<int> rows(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) {
-        rows[static_cast<std::size_t>(y)] = frame_row_at(y, height);
+        rows[static_cast<std::size_t>(y)] = frame_row_at(y, height, frame.height);
     }
     picture_palette palette = palette_of(frame);
     return png_file(palette, packed_rows(frame, palette, columns, rows),

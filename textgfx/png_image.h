@@ -11,12 +11,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "textgfx/frame_view.h"
+
 // The bytes of a PNG file showing the frame of 320x200 palette indices pixel
 // for pixel. A buffer that cannot be had throws std::bad_alloc.
 std::vector<std::uint8_t> encode_frame_png(const std::uint8_t* frame);
 
-// The frame scaled to width x height, nearest neighbour as the terminal
-// pictures show it (frame_column_at, frame_row_at), as the bytes of a PNG
-// file. Empty for a side of 0 or less or of more than 65536 pixels, which
-// no screen asks for; std::bad_alloc as above.
-std::vector<std::uint8_t> encode_picture_png(const std::uint8_t* frame, int width, int height);
+// A frame of any size scaled to width x height, nearest neighbour as the
+// terminal pictures show it (frame_column_at, frame_row_at), as the bytes of
+// a PNG file. Empty for a side of 0 or less or of more than 65536 pixels,
+// which no screen asks for; std::bad_alloc as above.
+std::vector<std::uint8_t> encode_picture_png(frame_view frame, int width, int height);
