@@ -61,8 +61,7 @@ TEST(frame_file, a_file_that_is_not_exactly_its_frame_is_refused) {
     // Width and height, little-endian 16-bit words, then the pixels.
     auto file_of = [](int width, int height, std::size_t pixels) {
         bytes content = {static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(width >> 8),
-                         static_cast<std::uint8_t>(height),
-                         static_cast<std::uint8_t>(height >> 8)};
+                         static_cast<std::uint8_t>(height), static_cast<std::uint8_t>(height >> 8)};
         bytes rest = pattern(pixels);
         content.insert(content.end(), rest.begin(), rest.end());
         return content;

@@ -200,8 +200,8 @@ std::vector<std::uint8_t> packed_rows(frame_view frame, const picture_palette& p
             continue;
         }
         previous_row = rows[y];
-        const std::uint8_t* pixels =
-            frame.pixels + static_cast<std::size_t>(rows[y]) * static_cast<std::size_t>(frame.width);
+        const std::uint8_t* pixels = frame.pixels + static_cast<std::size_t>(rows[y]) *
+                                                        static_cast<std::size_t>(frame.width);
         if (!own_width) {
             for (std::size_t x = 0; x < width; ++x) {
                 scaled[x] = pixels[columns[x]];

@@ -263,9 +263,9 @@ bool create_window() {
         renderer = sdl_create_renderer(window, -1, 0);
     }
     if (renderer != nullptr) {
-        texture = sdl_create_texture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                     SDL_TEXTUREACCESS_STREAMING, shown_frame.width,
-                                     shown_frame.height);
+        texture =
+            sdl_create_texture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                               shown_frame.width, shown_frame.height);
     }
     return texture != nullptr;
 }
@@ -423,9 +423,8 @@ bool window_open(frame_view frame, bool) {
         return false;
     }
     shown_frame = frame;
-    frame_colors.assign(static_cast<std::size_t>(frame.width) *
-                            static_cast<std::size_t>(frame.height),
-                        0);
+    frame_colors.assign(
+        static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height), 0);
     // Caught before the window shows, so that a signal sent once it is up
     // always ends the wait rather than the process.
     catch_stop_signals();

@@ -55,10 +55,9 @@ bool find_beside(const char* program) {
 }
 
 // The running program's path from the name it was started by (argv[0], which
-// the C library keeps for the program): as given when it holds a slash, else found as the shell found it, in the absolute
-// folders of PATH. An empty or relative entry of PATH stands for the current
-// directory, which says nothing about where the program lies, so it is
-// skipped.
+// the C library keeps for the program): as given when it holds a slash, else found as the shell
+// found it, in the absolute folders of PATH. An empty or relative entry of PATH stands for the
+// current directory, which says nothing about where the program lies, so it is skipped.
 bool resolve_started_as(char* resolved) {
     const char* started_as = program_invocation_name;
     if (started_as == nullptr || started_as[0] == '\0') {
