@@ -4,10 +4,11 @@
 //
 //   show_frame WIDTH HEIGHT OUT.ppm
 //
-// The frame is a pattern of fourteen colours in which neighbours differ and
-// rows and columns shift against each other, with a one-pixel frame of white
-// round it, so that a pixel out of place, a row or column left out or
-// repeated, or an edge cut off shows. The screen is chosen as for the sheet
+// The frame is a pattern of fifteen colours, black among them (the braille
+// picture's background), in which neighbours differ and rows and columns
+// shift against each other, with a one-pixel frame of white round it, so
+// that a pixel out of place, a row or column left out or repeated, or an edge
+// cut off shows. The screen is chosen as for the sheet
 // (a window, the terminal, headless), the window titled "GLYMMER: frame
 // WIDTHxHEIGHT". Built beside glymmer-window, so that the window goes
 // through the window program as the program's does. Ends with status 0
@@ -26,13 +27,12 @@ namespace {
 constexpr int largest_side = 4096;
 
 // Colours far apart, so that a shown pixel is told from its neighbours even
-// where a terminal rounds colours: the sixteen of the EGA palette and the
-// bright greys.
+// where a terminal rounds colours: fifteen of the sixteen of the EGA palette.
 std::uint8_t pattern_index(int x, int y, int width, int height) {
     if (x == 0 || y == 0 || x == width - 1 || y == height - 1) {
         return 15;
     }
-    return static_cast<std::uint8_t>(1 + (x * 3 + y * 5 + (x / 7) * (y / 5)) % 14);
+    return static_cast<std::uint8_t>((x * 3 + y * 5 + (x / 7) * (y / 5)) % 15);
 }
 
 bool write_ppm(const char* path, const std::vector<std::uint8_t>& pixels, int width, int height) {
