@@ -214,7 +214,8 @@ bool start_video() {
 
 // Sized and placed for the usable part of the first display, with the
 // window manager's borders counted; where SDL cannot tell the usable part,
-// at the smallest scale in the middle of the screen.
+// in the middle of the screen, as small as a desktop of 640x400 would have
+// it (the sheet at twice its size).
 SDL_Rect choose_window_rect(window_borders borders) {
     frame_size frame = {shown_frame.width, shown_frame.height};
     SDL_Rect usable;
@@ -222,8 +223,6 @@ SDL_Rect choose_window_rect(window_borders borders) {
         pixel_rect window = fit_window(frame, {usable.x, usable.y, usable.w, usable.h}, borders);
         return {window.x, window.y, window.width, window.height};
     }
-    // A whole multiple of the frame, as on any desktop the size of the
-    // screen that showed it (640x400).
     pixel_rect window = fit_window(frame, {0, 0, 640, 400});
     int centred = static_cast<int>(SDL_WINDOWPOS_CENTERED);
     return {centred, centred, window.width, window.height};
