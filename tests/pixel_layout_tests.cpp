@@ -287,6 +287,35 @@ TEST(pixel_layout, a_frame_of_any_size_keeps_its_shape_and_is_exact_where_it_fit
     }
 }
 
+// The shape's arithmetic: the height a width gets (rounded down), the widest
+// picture whose height, so rounded, is at most a height (641 for 480 rows of
+// the screen: 641 * 3/4 is 480.75), and the step between widths whose height
+// is whole rows exactly.
+TEST(picture_shape, heights_widths_and_steps_of_the_game_pixel_shape) {
+    struct shape_case {
+        const char* name;
+        frame_size frame;
+        int width, height_for_width; // picture_height_for
+        int height, width_within;    // picture_width_within
+        int step;
+    };
+    const shape_case cases[] = {
+        {"the screen, 4:3", {320, 200}, 640, 480, 480, 641, 4},
+        {"the screen, a width between steps", {320, 200}, 642, 481, 479, 639, 4},
+        {"twice the screen, the same shape", {640, 400}, 960, 720, 720, 961, 4},
+        {"200x150, 10:9", {200, 150}, 800, 720, 719, 799, 10},
+        {"1x1, 5:6", {1, 1}, 5, 6, 11, 9, 5},
+        {"317x100, a step too far apart", {317, 100}, 1585, 600, 600, 1587, 1},
+        {"no room at all", {320, 200}, 0, 0, -1, 0, 4},
+    };
+    for (const shape_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(picture_height_for(c.frame, c.width), c.height_for_width);
+        EXPECT_EQ(picture_width_within(c.frame, c.height), c.width_within);
+        EXPECT_EQ(picture_width_step(c.frame), c.step);
+    }
+}
+
 // Frame pixel x of a picture `size` wide covers floor(x*size/pixels) up to
 // floor((x+1)*size/pixels)-1. From the frame's size up that is never empty,
 // every picture pixel in it shows x, and its middle shows x too.
