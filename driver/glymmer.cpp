@@ -203,11 +203,6 @@ int show_font(const command_line& command) {
     char* path = command.operand;
     const named_screen* screen = find_named_screen(command.screen);
     set_window_title(path);
-    // A run that may end in a window starts the window before the font is
-    // read, so that SDL loads meanwhile; no window opens before the frame.
-    if (command.png_file == nullptr && (screen == nullptr || screen->backend == display_window)) {
-        start_window_program_early(screen != nullptr);
-    }
     std::vector<guarded_file> guarded;
     sci_font font;
     if (!check_font(path, &font, guarded)) {

@@ -8,7 +8,6 @@
 #include "common/exit_status.h"
 #include "driver/glymmer.h"
 #include "driver/process_edges.h"
-#include "textgfx/display.h"
 #include "textgfx/screen.h"
 
 // What ends the run when an exception finds no handler; none is expected, as
@@ -32,9 +31,6 @@ int main(int argc, char** argv) {
         return exit_failed;
     }
     ignore_file_size_signal();
-    // This program is linked static, so its window is shown by the window
-    // program (window_main.cpp), found from where this one lies.
-    use_window_program(argc > 0 ? argv[0] : nullptr);
     try {
         return run_glymmer(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -40,7 +40,7 @@ void enter_graphics_mode_in_memory() {
 
 bool enter_graphics_mode() {
     enter_graphics_mode_in_memory();
-    display_is_open = display_open(display_memory);
+    display_is_open = display_open({display_memory, screen_width, screen_height});
     return display_is_open;
 }
 

@@ -18,7 +18,7 @@ int read_key_byte() {
 
 } // namespace
 
-void headless_open(const std::uint8_t*) {}
+void headless_open(frame_view) {}
 
 int headless_wait_for_key() {
     // A keyboard read takes one key as it is typed, without echo and without

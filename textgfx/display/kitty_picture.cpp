@@ -42,9 +42,8 @@ void append_base64(std::string& out, const unsigned char* bytes, std::size_t cou
 
 } // namespace
 
-void append_kitty_picture(std::string& out, const std::uint8_t* frame, const pixel_layout& layout) {
-    std::vector<std::uint8_t> png =
-        encode_scaled_png({frame, screen_width, screen_height}, layout.width, layout.height);
+void append_kitty_picture(std::string& out, frame_view frame, const pixel_layout& layout) {
+    std::vector<std::uint8_t> png = encode_scaled_png(frame, layout.width, layout.height);
     std::string encoded;
     encoded.reserve((png.size() + 2) / 3 * 4);
     append_base64(encoded, png.data(), png.size());
