@@ -272,7 +272,8 @@ sci_read_status read_sci_font(const std::uint8_t* data, std::size_t length, sci_
             std::memcpy(font->rows.data() + glyph.rows_at, bytes.data + from,
                         wanted < held ? wanted : held);
         }
-        font->past_end += glyph_past_end(bytes, code, position) ? 1 : 0;
+        glyph.cut_short = glyph_past_end(bytes, code, position);
+        font->past_end += glyph.cut_short ? 1 : 0;
     }
     for (int code = font->char_count; code < sci_max_char_count; ++code) {
         font->glyphs[code] = sci_font_glyph{0, 0, font->rows.size()};

@@ -99,6 +99,9 @@ struct sci_font_glyph {
     int width;           // 0 to 255
     int height;          // 0 to 255
     std::size_t rows_at; // its rows in sci_font::rows: height x row_bytes_for_width(width) bytes
+    // Its table entry, size bytes or rows reach past the end of the bytes;
+    // what lay there reads as 0. Counted in sci_font::past_end.
+    bool cut_short = false;
 };
 
 // A whole font of 1 to 256 characters, as read_sci_font reads it or as the

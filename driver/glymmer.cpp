@@ -15,15 +15,16 @@
 #include "convert/wgt_font.h"
 #include "driver/bdf_commands.h"
 #include "driver/extract_font.h"
+#include "driver/frame_output.h"
 #include "driver/game_font.h"
 #include "driver/list_fonts.h"
 #include "driver/options.h"
+#include "driver/picture_commands.h"
 #include "driver/process_edges.h"
 #include "driver/report.h"
 #include "output/output_file.h"
 #include "sheet/font_sheet.h"
 #include "textgfx/display.h"
-#include "textgfx/png_image.h"
 #include "textgfx/screen.h"
 
 #ifndef GLYMMER_VERSION
@@ -59,7 +60,8 @@ void print_check_failure(sci_check_result result, const char* path) {
         if (count >= 1 && count <= sci_max_char_count) {
             std::fflush(messages);
             report_error(std::string(path) + " has " + std::to_string(count) +
-                         " characters; --bdf, --extract and --list take fonts of 1 to 256");
+                         " characters; --chart shows fonts of 1 to 256, and --text, --bdf, "
+                         "--extract and --list take them");
         }
         break;
     }
@@ -162,12 +164,8 @@ int write_sheet_png(int font_file, char* path, const char* png_file,
                     const std::vector<guarded_file>& guarded) {
     draw_font_sheet(font_file, path, sheet_in_memory);
     close(font_file);
-    std::vector<std::uint8_t> encoded = encode_frame_png(frame_buffer);
-    std::string failure = write_output({encoded}, png_file, png_output, guarded);
-    if (!failure.empty()) {
-        return report_error(failure);
-    }
-    return exit_ok;
+    return write_frame_png(frame_view{frame_buffer, screen_width, screen_height}, png_file,
+                           guarded);
 }
 
 // The screen --screen names (the options allow only these three names), and
@@ -205,6 +203,11 @@ int show_font(const command_line& command) {
     // read, so that SDL loads meanwhile; no window opens before the frame.
     if (command.png_file == nullptr && (screen == nullptr || screen->backend == display_window)) {
         start_window_program_early(screen != nullptr);
+    }
+    if (command.picture != picture_sheet) {
+        return show_picture(command, screen != nullptr
+                                         ? picture_screen{screen->backend, screen->cannot_start}
+                                         : picture_screen{display_auto, ""});
     }
     std::vector<guarded_file> guarded;
     if (!check_font(path, guarded)) {

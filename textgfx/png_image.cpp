@@ -93,6 +93,24 @@ bool only_two_colors(const std::uint8_t* frame, std::uint8_t first, std::uint8_t
     return true;
 }
 
+// The palette of the colours marked used, in the order of their indices.
+picture_palette palette_of_used(const std::array<bool, vga_palette_colors>& used) {
+    picture_palette palette;
+    for (int index = 0; index < vga_palette_colors; ++index) {
+        if (used[static_cast<std::size_t>(index)]) {
+            palette.slot_of[static_cast<std::size_t>(index)] =
+                static_cast<std::uint8_t>(palette.count);
+            palette.index_at[static_cast<std::size_t>(palette.count)] =
+                static_cast<std::uint8_t>(index);
+            ++palette.count;
+        }
+    }
+    while ((1 << palette.bits) < palette.count) {
+        palette.bits *= 2;
+    }
+    return palette;
+}
+
 // The colours of the whole frame. A picture scaled below the frame's size
 // may leave some of them out; their palette entries are then unused.
 picture_palette palette_of(const std::uint8_t* frame) {
@@ -109,20 +127,18 @@ picture_palette palette_of(const std::uint8_t* frame) {
             used[frame[at]] = true;
         }
     }
-    picture_palette palette;
-    for (int index = 0; index < vga_palette_colors; ++index) {
-        if (used[static_cast<std::size_t>(index)]) {
-            palette.slot_of[static_cast<std::size_t>(index)] =
-                static_cast<std::uint8_t>(palette.count);
-            palette.index_at[static_cast<std::size_t>(palette.count)] =
-                static_cast<std::uint8_t>(index);
-            ++palette.count;
-        }
+    return palette_of_used(used);
+}
+
+// The colours of a picture of any size, every pixel looked at.
+picture_palette palette_of(frame_view frame) {
+    std::array<bool, vga_palette_colors> used{};
+    std::size_t count =
+        static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
+    for (std::size_t at = 0; at < count; ++at) {
+        used[frame.pixels[at]] = true;
     }
-    while ((1 << palette.bits) < palette.count) {
-        palette.bits *= 2;
-    }
-    return palette;
+    return palette_of_used(used);
 }
 
 // One row of `width` pixels (palette indices) packed at 1 bit a pixel, eight
@@ -171,7 +187,7 @@ void pack_row(const std::uint8_t* pixels, std::size_t width, const picture_palet
 
 // The picture's rows as PNG filters them: a filter type byte, then the packed
 // pixels of the row.
-std::vector<std::uint8_t> packed_rows(const std::uint8_t* frame, const picture_palette& palette,
+std::vector<std::uint8_t> packed_rows(frame_view frame, const picture_palette& palette,
                                       const std::vector<int>& columns,
                                       const std::vector<int>& rows) {
     std::size_t width = columns.size();
@@ -180,7 +196,7 @@ std::vector<std::uint8_t> packed_rows(const std::uint8_t* frame, const picture_p
     // At the frame's own width a frame row is the picture row; otherwise its
     // pixels are picked into `scaled` first. The 7 bytes more let the packing
     // read whole words at the end of the row.
-    bool own_width = width == static_cast<std::size_t>(screen_width);
+    bool own_width = width == static_cast<std::size_t>(frame.width);
     std::vector<std::uint8_t> scaled(own_width ? 0 : width + 7);
     int previous_row = -1;
     for (std::size_t y = 0; y < rows.size(); ++y) {
@@ -191,7 +207,8 @@ std::vector<std::uint8_t> packed_rows(const std::uint8_t* frame, const picture_p
             continue;
         }
         previous_row = rows[y];
-        const std::uint8_t* pixels = frame + rows[y] * screen_width;
+        const std::uint8_t* pixels = frame.pixels + static_cast<std::size_t>(rows[y]) *
+                                                        static_cast<std::size_t>(frame.width);
         if (!own_width) {
             for (std::size_t x = 0; x < width; ++x) {
                 scaled[x] = pixels[columns[x]];
@@ -354,6 +371,29 @@ std::vector<std::uint8_t> encode_picture_png(const std::uint8_t* frame, int widt
         rows[static_cast<std::size_t>(y)] = frame_row_at(y, height);
     }
     picture_palette palette = palette_of(frame);
+    return png_file(
+        palette,
+        packed_rows(frame_view{frame, screen_width, screen_height}, palette, columns, rows),
+        static_cast<std::size_t>(width), static_cast<std::size_t>(height));
+}
+
+std::vector<std::uint8_t> encode_view_png(frame_view frame) {
+    if (frame.width == screen_width && frame.height == screen_height) {
+        return encode_frame_png(frame.pixels);
+    }
+    if (frame.width <= 0 || frame.height <= 0 || frame.width > largest_side ||
+        frame.height > largest_side) {
+        return {};
+    }
+    std::vector<int> columns(static_cast<std::size_t>(frame.width));
+    for (int x = 0; x < frame.width; ++x) {
+        columns[static_cast<std::size_t>(x)] = x;
+    }
+    std::vector<int> rows(static_cast<std::size_t>(frame.height));
+    for (int y = 0; y < frame.height; ++y) {
+        rows[static_cast<std::size_t>(y)] = y;
+    }
+    picture_palette palette = palette_of(frame);
     return png_file(palette, packed_rows(frame, palette, columns, rows),
-                    static_cast<std::size_t>(width), static_cast<std::size_t>(height));
+                    static_cast<std::size_t>(frame.width), static_cast<std::size_t>(frame.height));
 }

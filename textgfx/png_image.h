@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "textgfx/frame_view.h"
+
 // The bytes of a PNG file showing the frame of 320x200 palette indices pixel
 // for pixel. A buffer that cannot be had throws std::bad_alloc.
 std::vector<std::uint8_t> encode_frame_png(const std::uint8_t* frame);
@@ -20,3 +22,8 @@ std::vector<std::uint8_t> encode_frame_png(const std::uint8_t* frame);
 // file. Empty for a side of 0 or less or of more than 65536 pixels, which
 // no screen asks for; std::bad_alloc as above.
 std::vector<std::uint8_t> encode_picture_png(const std::uint8_t* frame, int width, int height);
+
+// A frame of any size (the sheet's, a chart, a text proof) pixel for pixel as
+// the bytes of a PNG file; the 320x200 frame as encode_frame_png makes it.
+// Empty for a side of 0 or less or of more than 65536 pixels.
+std::vector<std::uint8_t> encode_view_png(frame_view frame);
