@@ -33,6 +33,11 @@ const std::string options_text =
     "  --extract FILE      write FONT to FILE as an extraction tool saves it\n"
     "  --bdf FILE          write FONT to FILE as a BDF font\n"
     "  --from-bdf BDF      write the BDF font BDF to the operand FILE as an SCI font\n"
+    "  --chart             show every glyph of FONT (1 to 256 characters) with its code\n"
+    "  --text STRING       show STRING (UTF-8) set in FONT, in place of the sheet\n"
+    "  --text-file FILE    the same for the text in FILE; - reads standard input\n"
+    "  --width PIXELS      wrap the text at spaces as a message box that wide does\n"
+    "  --encoding NAME     the code page of the game's text (default CP437)\n"
     "  --                  end the options; what follows is the font\n"
     "An option's value may also follow it after '=', as in --png=FILE.\n";
 const std::string help_out = glymmer_banner + usage_text + options_text;
