@@ -211,9 +211,14 @@ int show_text(const command_line& command, picture_screen screen) {
     std::string name = text_name(command);
     std::vector<char32_t> text;
     text_position bad{0, 0};
-    if (!decode_utf8_text(bytes.data(), bytes.size(), &text, &bad)) {
+    switch (decode_utf8_text(bytes.data(), bytes.size(), &text, &bad)) {
+    case utf8_ok:
+        break;
+    case utf8_invalid:
         return report_error(name + ":" + std::to_string(bad.line) + ":" +
                             std::to_string(bad.column) + ": invalid UTF-8");
+    case utf8_no_converter:
+        return report_error("iconv cannot decode UTF-8 here: are glibc's gconv modules missing?");
     }
     text_proof proof = set_text_proof(font, page, text, command.text_width);
     bool missing = false;

@@ -1,4 +1,5 @@
-// UTF-8 to UTF-32LE through iconv, in blocks: the input is converted as far
+// UTF-8 to UCS-4LE (UTF-32LE, which glibc converts to without loading a
+// module) through iconv, in blocks: the input is converted as far
 // as it is valid, and where iconv stops on an invalid or cut sequence, the
 // characters already out give the place to report.
 #include "proof/utf8_text.h"
@@ -35,13 +36,12 @@ void append_block(const unsigned char* out, std::size_t bytes, std::vector<char3
 
 } // namespace
 
-bool decode_utf8_text(const std::uint8_t* bytes, std::size_t length,
-                      std::vector<char32_t>* characters, text_position* bad) {
+utf8_result decode_utf8_text(const std::uint8_t* bytes, std::size_t length,
+                             std::vector<char32_t>* characters, text_position* bad) {
     characters->clear();
-    iconv_t converter = iconv_open("UTF-32LE", "UTF-8");
+    iconv_t converter = iconv_open("UCS-4LE", "UTF-8");
     if (converter == reinterpret_cast<iconv_t>(-1)) {
-        *bad = text_position{1, 1};
-        return false;
+        return utf8_no_converter;
     }
     char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes));
     std::size_t in_left = length;
@@ -60,10 +60,10 @@ bool decode_utf8_text(const std::uint8_t* bytes, std::size_t length,
     iconv_close(converter);
     if (!valid) {
         *bad = position_after(*characters);
-        return false;
+        return utf8_invalid;
     }
     if (!characters->empty() && characters->front() == byte_order_mark) {
         characters->erase(characters->begin());
     }
-    return true;
+    return utf8_ok;
 }

@@ -13,9 +13,14 @@ struct text_position {
     int column;
 };
 
-// Decodes the bytes. False where they are no valid UTF-8 (a byte that
-// begins no character, a sequence cut short, an overlong form, a surrogate),
-// with bad set to the place of the first such byte. A byte-order mark at the
-// start is dropped, as editors write one.
-bool decode_utf8_text(const std::uint8_t* bytes, std::size_t length,
-                      std::vector<char32_t>* characters, text_position* bad);
+enum utf8_result {
+    utf8_ok,
+    utf8_invalid,      // no valid UTF-8: bad is the place of the first such byte
+    utf8_no_converter, // iconv cannot convert from UTF-8 here at all
+};
+
+// Decodes the bytes. Invalid are a byte that begins no character, a sequence
+// cut short, an overlong form and a surrogate. A byte-order mark at the start
+// is dropped, as editors write one.
+utf8_result decode_utf8_text(const std::uint8_t* bytes, std::size_t length,
+                             std::vector<char32_t>* characters, text_position* bad);

@@ -347,7 +347,7 @@ TEST(utf8_text, valid_text_decodes_and_the_first_invalid_byte_is_placed) {
         std::vector<char32_t> characters;
         text_position bad{0, 0};
         bool valid = decode_utf8_text(reinterpret_cast<const std::uint8_t*>(c.bytes.data()),
-                                      c.bytes.size(), &characters, &bad);
+                                      c.bytes.size(), &characters, &bad) == utf8_ok;
         ASSERT_EQ(valid, c.valid) << c.name;
         if (valid) {
             EXPECT_EQ(std::u32string(characters.begin(), characters.end()), c.characters) << c.name;
@@ -366,13 +366,15 @@ TEST(utf8_text, a_long_text_decodes_across_blocks) {
     bytes += "\n\xc3";
     std::vector<char32_t> characters;
     text_position bad{0, 0};
-    EXPECT_FALSE(decode_utf8_text(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
-                                  &characters, &bad));
+    EXPECT_EQ(decode_utf8_text(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
+                               &characters, &bad),
+              utf8_invalid);
     EXPECT_EQ(bad.line, 2);
     EXPECT_EQ(bad.column, 1);
     bytes.pop_back();
-    EXPECT_TRUE(decode_utf8_text(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
-                                 &characters, &bad));
+    EXPECT_EQ(decode_utf8_text(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
+                               &characters, &bad),
+              utf8_ok);
     EXPECT_EQ(characters.size(), 5001u);
 }
 
