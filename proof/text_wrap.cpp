@@ -49,7 +49,10 @@ wrap_result wrap_paragraph(const std::vector<int>& advances, const std::vector<b
         while (space > begin && !spaces[space]) {
             --space;
         }
-        if (spaces[space] && without_trailing_spaces(spaces, begin, space) > begin) {
+        // Spaces that open the paragraph may be the only place to break:
+        // the line is then empty, and the word that follows, which may fit
+        // a line, begins the next one.
+        if (spaces[space]) {
             result.lines.push_back({begin, without_trailing_spaces(spaces, begin, space)});
             begin = past_spaces(spaces, space);
         } else {

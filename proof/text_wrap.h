@@ -24,6 +24,7 @@ struct wrap_result {
 // there belong to no line) or, in a word that fills the whole line alone,
 // just before that character. A line holds one character at least, so a
 // glyph wider than the box stands alone. A paragraph of no characters is one
-// empty line.
+// empty line; so is the first of one whose opening spaces leave its first
+// word no room.
 wrap_result wrap_paragraph(const std::vector<int>& advances, const std::vector<bool>& spaces,
                            int box_width);

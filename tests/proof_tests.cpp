@@ -61,6 +61,9 @@ TEST(text_wrap, a_line_takes_words_while_they_fit) {
         {"wide glyphs by their advance", "## #", 6, {"##", "#"}, {}},
         {"trailing spaces of the paragraph", "ab  ", 2, {"ab"}, {}},
         {"an empty paragraph is one empty line", "", 5, {""}, {}},
+        {"opening spaces kept where the word fits after them", "  ab", 4, {"  ab"}, {}},
+        {"opening spaces that leave the word no room", "  ab cd", 3, {"", "ab", "cd"}, {}},
+        {"opening spaces before a word too wide", " abcd", 2, {"", "ab", "cd"}, {1}},
     };
     for (const wrap_case& c : cases) {
         std::vector<std::size_t> broken;
