@@ -6,6 +6,7 @@
 #include "proof/text_proof.h"
 
 #include <algorithm>
+#include <span>
 
 #include "proof/text_wrap.h"
 
@@ -20,6 +21,8 @@ struct placed_char {
 };
 
 using paragraph = std::vector<placed_char>;
+// A line: a run of one paragraph's characters, which it points into.
+using text_line = std::span<const placed_char>;
 
 int box_height(const sci_font& font) {
     return std::max(3, font.line_height);
@@ -73,12 +76,12 @@ void note_broken_word(const paragraph& text, std::size_t first, std::vector<proo
 }
 
 // The lines of all paragraphs, each a run of placed characters.
-std::vector<std::vector<placed_char>> break_lines(const std::vector<paragraph>& paragraphs,
-                                                  int box_width, std::vector<proof_note>& notes) {
-    std::vector<std::vector<placed_char>> lines;
+std::vector<text_line> break_lines(const std::vector<paragraph>& paragraphs, int box_width,
+                                   std::vector<proof_note>& notes) {
+    std::vector<text_line> lines;
     for (const paragraph& text : paragraphs) {
         if (box_width <= 0) {
-            lines.push_back(text);
+            lines.emplace_back(text);
             continue;
         }
         std::vector<int> advances;
@@ -92,14 +95,13 @@ std::vector<std::vector<placed_char>> break_lines(const std::vector<paragraph>& 
             note_broken_word(text, first, notes);
         }
         for (wrapped_line line : wrapped.lines) {
-            lines.emplace_back(text.begin() + static_cast<std::ptrdiff_t>(line.begin),
-                               text.begin() + static_cast<std::ptrdiff_t>(line.end));
+            lines.push_back(text_line(text).subspan(line.begin, line.end - line.begin));
         }
     }
     return lines;
 }
 
-long long line_width(const std::vector<placed_char>& line) {
+long long line_width(text_line line) {
     long long width = 0;
     for (const placed_char& placed : line) {
         width += placed.advance;
@@ -109,7 +111,7 @@ long long line_width(const std::vector<placed_char>& line) {
 
 // The lowest pixel row any glyph or box of the lines reaches, below the top
 // margin, at least the lines' own height.
-long long ink_depth(const sci_font& font, const std::vector<std::vector<placed_char>>& lines) {
+long long ink_depth(const sci_font& font, const std::vector<text_line>& lines) {
     long long depth = static_cast<long long>(lines.size()) * font.line_height;
     for (std::size_t index = 0; index < lines.size(); ++index) {
         for (const placed_char& placed : lines[index]) {
@@ -125,8 +127,7 @@ void draw_missing_box(canvas& picture, int x, int y, int width, int height) {
     fill_box(picture, x + 1, y + 1, width - 2, height - 2, proof_background);
 }
 
-void draw_lines(canvas& picture, const sci_font& font,
-                const std::vector<std::vector<placed_char>>& lines) {
+void draw_lines(canvas& picture, const sci_font& font, const std::vector<text_line>& lines) {
     for (std::size_t index = 0; index < lines.size(); ++index) {
         int x = proof_margin;
         int y = proof_margin + static_cast<int>(index) * font.line_height;
@@ -153,14 +154,14 @@ text_proof set_text_proof(const sci_font& font, const code_page& page,
                           const std::vector<char32_t>& text, int box_width) {
     text_proof proof;
     std::vector<paragraph> paragraphs = place_text(font, page, text, proof.notes);
-    std::vector<std::vector<placed_char>> lines = break_lines(paragraphs, box_width, proof.notes);
+    std::vector<text_line> lines = break_lines(paragraphs, box_width, proof.notes);
     std::stable_sort(
         proof.notes.begin(), proof.notes.end(), [](const proof_note& a, const proof_note& b) {
             return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;
         });
     long long width = box_width;
     if (box_width <= 0) {
-        for (const std::vector<placed_char>& line : lines) {
+        for (text_line line : lines) {
             width = std::max(width, line_width(line));
         }
     }

@@ -253,10 +253,10 @@ TEST(bdf_commands, a_font_the_sheet_cannot_show_is_told_which_options_take_it) {
         int count;
         const char* second_line; // on standard error, or "" for none
     } cases[] = {
-        {256, "glymmer: font.605 has 256 characters; --bdf, --extract and --list take fonts of 1 "
-              "to 256\n"},
-        {226, "glymmer: font.605 has 226 characters; --bdf, --extract and --list take fonts of 1 "
-              "to 256\n"},
+        {256, "glymmer: font.605 has 256 characters; --chart shows fonts of 1 to 256, and --text, "
+              "--bdf, --extract and --list take them\n"},
+        {226, "glymmer: font.605 has 226 characters; --chart shows fonts of 1 to 256, and --text, "
+              "--bdf, --extract and --list take them\n"},
         {300, ""},
     };
     for (const count_case& test : cases) {

@@ -26,13 +26,6 @@ span clip_span(int from, int length, int limit) {
     return {static_cast<int>(begin), static_cast<int>(end)};
 }
 
-void set_pixel(canvas& picture, int x, int y, std::uint8_t color) {
-    if (x >= 0 && y >= 0 && x < picture.width && y < picture.height) {
-        picture.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) +
-                       static_cast<std::size_t>(x)] = color;
-    }
-}
-
 } // namespace
 
 canvas make_canvas(int width, int height, std::uint8_t background) {
@@ -76,16 +69,31 @@ void draw_bitmap(canvas& picture, int x, int y, const std::uint8_t* rows, int wi
     if (width <= 0 || height <= 0) {
         return;
     }
-    int row_bytes = (width + 7) / 8;
+    std::size_t row_bytes = static_cast<std::size_t>((width + 7) / 8);
     span columns = clip_span(x, width, picture.width);
     span lines = clip_span(y, height, picture.height);
+    if (columns.end == columns.begin) {
+        return;
+    }
+    // The bitmap's bits from first_bit to end_bit fall inside the canvas.
+    int first_bit = columns.begin - x;
+    int end_bit = columns.end - x;
     for (int line = lines.begin; line < lines.end; ++line) {
-        const std::uint8_t* bits =
-            rows + static_cast<std::size_t>(line - y) * static_cast<std::size_t>(row_bytes);
-        for (int column = columns.begin; column < columns.end; ++column) {
-            int bit = column - x;
-            if ((bits[bit / 8] & (0x80 >> (bit % 8))) != 0) {
-                set_pixel(picture, column, line, color);
+        const std::uint8_t* bits = rows + static_cast<std::size_t>(line - y) * row_bytes;
+        std::uint8_t* out = picture.pixels.data() + static_cast<std::size_t>(line) *
+                                                        static_cast<std::size_t>(picture.width);
+        // Whole bytes of clear bits, most of a glyph, cost one test each.
+        for (int byte = first_bit / 8; byte * 8 < end_bit; ++byte) {
+            unsigned value = bits[byte];
+            if (value == 0) {
+                continue;
+            }
+            int from = std::max(byte * 8, first_bit);
+            int to = std::min(byte * 8 + 8, end_bit);
+            for (int bit = from; bit < to; ++bit) {
+                if ((value & (0x80u >> (bit - byte * 8))) != 0) {
+                    out[x + bit] = color;
+                }
             }
         }
     }
