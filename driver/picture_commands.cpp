@@ -74,7 +74,8 @@ int put_out(const canvas& picture, const command_line& command, picture_screen s
     if (command.png_file != nullptr) {
         std::vector<guarded_file> guarded;
         guard_path(command.operand, "the input font", guarded);
-        if (command.text_file != nullptr) {
+        if (command.text_file != nullptr &&
+            std::strcmp(command.text_file, standard_output_name) != 0) {
             guard_path(command.text_file, "the text", guarded);
         }
         return write_frame_png(view_of(picture), command.png_file, guarded);
