@@ -349,6 +349,23 @@ TEST(picture_runs, what_cannot_be_shown_is_refused_with_its_status) {
     }
 }
 
+// The picture never goes over the font or the text it was made from.
+TEST(picture_runs, the_png_never_writes_over_its_font_or_text) {
+    temp_dir dir;
+    byte_vector font = built_font(128);
+    write_file(dir / "f128", font);
+    write_file(dir / "lines.txt", {'h', 'i'});
+    program_result run =
+        run_glymmer_binary(dir.path(), {"--text-file", "lines.txt", "--png", "lines.txt", "f128"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "glymmer: cannot write lines.txt: it is the text\n");
+    EXPECT_EQ(read_file(dir / "lines.txt"), (byte_vector{'h', 'i'}));
+    run = run_glymmer_binary(dir.path(), {"--chart", "--png", "f128", "f128"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "glymmer: cannot write f128: it is the input font\n");
+    EXPECT_EQ(read_file(dir / "f128"), font);
+}
+
 TEST(picture_runs, headless_runs_the_whole_way_to_the_key) {
     temp_dir dir;
     write_file(dir / "f128", built_font(128));
