@@ -4,6 +4,7 @@
 #include "textgfx/canvas.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "textgfx/display.h"
@@ -24,6 +25,31 @@ span clip_span(int from, int length, int limit) {
         return {0, 0};
     }
     return {static_cast<int>(begin), static_cast<int>(end)};
+}
+
+// For each byte of a bitmap row, a word with 0xFF in the byte of each set
+// pixel, the leftmost pixel (bit 7) in the lowest byte: eight pixels of the
+// canvas are then blended in one load and one store.
+constexpr std::array<std::uint64_t, 256> pixel_masks = [] {
+    std::array<std::uint64_t, 256> masks{};
+    for (unsigned bits = 0; bits < 256; ++bits) {
+        for (unsigned column = 0; column < 8; ++column) {
+            if ((bits & (0x80u >> column)) != 0) {
+                masks[bits] |= std::uint64_t{0xFF} << (8 * column);
+            }
+        }
+    }
+    return masks;
+}();
+
+// Eight pixels at out from one bitmap byte: set bits become color, clear
+// bits keep what is there.
+inline void blend_eight(std::uint8_t* out, unsigned bits, std::uint64_t fill) {
+    std::uint64_t mask = pixel_masks[bits];
+    std::uint64_t pixels;
+    std::memcpy(&pixels, out, sizeof pixels);
+    pixels = (pixels & ~mask) | (fill & mask);
+    std::memcpy(out, &pixels, sizeof pixels);
 }
 
 } // namespace
@@ -78,14 +104,20 @@ void draw_bitmap(canvas& picture, int x, int y, const std::uint8_t* rows, int wi
     // The bitmap's bits from first_bit to end_bit fall inside the canvas.
     int first_bit = columns.begin - x;
     int end_bit = columns.end - x;
+    const std::uint64_t fill = 0x0101010101010101u * color;
     for (int line = lines.begin; line < lines.end; ++line) {
         const std::uint8_t* bits = rows + static_cast<std::size_t>(line - y) * row_bytes;
         std::uint8_t* out = picture.pixels.data() + static_cast<std::size_t>(line) *
                                                         static_cast<std::size_t>(picture.width);
-        // Whole bytes of clear bits, most of a glyph, cost one test each.
+        // Whole bytes of clear bits, most of a glyph, cost one test each;
+        // a byte whose eight pixels all lie in the canvas, one blend.
         for (int byte = first_bit / 8; byte * 8 < end_bit; ++byte) {
             unsigned value = bits[byte];
             if (value == 0) {
+                continue;
+            }
+            if (byte * 8 >= first_bit && byte * 8 + 8 <= end_bit) {
+                blend_eight(out + x + byte * 8, value, fill);
                 continue;
             }
             int from = std::max(byte * 8, first_bit);
