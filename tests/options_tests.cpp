@@ -36,8 +36,12 @@ const std::string options_text =
     "  --from-bdf BDF      write the BDF font BDF to the operand FILE as an SCI font\n"
     "  --extract DIR GAME, --bdf DIR GAME\n"
     "                      every font of the game in folder GAME into folder DIR\n"
-    "  --encoding NAME     with --bdf and --from-bdf, the BDF's characters are the\n"
-    "                      code page NAME's (CP437, CP850, CP866, ISO-8859-1, ...)\n"
+    "  --chart             show every glyph of FONT (1 to 256 characters) with its code\n"
+    "  --text STRING       show STRING (UTF-8) set in FONT, in place of the sheet\n"
+    "  --text-file FILE    the same for the text in FILE; - reads standard input\n"
+    "  --width PIXELS      wrap the text at spaces as a message box that wide does\n"
+    "  --encoding NAME     the code page of the game's text (default CP437), for the\n"
+    "                      text and for the characters of --bdf and --from-bdf\n"
     "  --                  end the options; what follows is the font\n"
     "An option's value may also follow it after '=', as in --png=FILE.\n";
 const std::string help_out = glymmer_banner + usage_text + options_text;

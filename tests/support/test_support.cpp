@@ -247,7 +247,8 @@ std::string other_count_line(const std::string& font_as_typed, const byte_vector
         return "";
     }
     return "glymmer: " + font_as_typed + " has " + std::to_string(count) +
-           " characters; --bdf, --extract and --list take fonts of 1 to 256\n";
+           " characters; --chart shows fonts of 1 to 256, and --text, --bdf, --extract and --list "
+           "take them\n";
 }
 
 byte_vector sci_font_builder::build() const {
