@@ -59,7 +59,9 @@ struct settings_up_to {
     deflate_settings settings;
 };
 constexpr settings_up_to settings_by_size[] = {
-    {16 * 1024, {1, 10, 5}}, {64 * 1024, {1, 13, 6}}, {SIZE_MAX, {6, 15, 8}}, // zlib's defaults
+    {16 * 1024, {1, 10, 5}}, // the sheet's 8 KB
+    {64 * 1024, {1, 13, 6}}, // a chart's, a text proof's
+    {SIZE_MAX, {6, 15, 8}},  // zlib's defaults
 };
 // The rows handed to zlib at once, at most: the sheet's 8 KB in one, a large
 // picture's in a few dozen.
