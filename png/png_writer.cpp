@@ -63,9 +63,10 @@ constexpr settings_up_to settings_by_size[] = {
     {64 * 1024, {1, 13, 6}}, // a chart's, a text proof's
     {SIZE_MAX, {6, 15, 8}},  // zlib's defaults
 };
-// The rows handed to zlib at once, at most: the sheet's 8 KB in one, a large
-// picture's in a few dozen.
-constexpr std::size_t rows_batch_bytes = 64 * 1024;
+// The rows handed to zlib at once, at most: the sheet's 8 KB in one, a
+// chart's 34 KB in three, a large picture's in a few dozen. A batch much
+// larger than zlib's window would only be more fresh pages to fault in.
+constexpr std::size_t rows_batch_bytes = 16 * 1024;
 // What the stream first has room for at the file's end; it doubles when the
 // stream needs more. The sheet's stream is 1 to 2 KB.
 constexpr std::size_t first_stream_room = 4096;
