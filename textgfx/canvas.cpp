@@ -109,22 +109,25 @@ void draw_bitmap(canvas& picture, int x, int y, const std::uint8_t* rows, int wi
         const std::uint8_t* bits = rows + static_cast<std::size_t>(line - y) * row_bytes;
         std::uint8_t* out = picture.pixels.data() + static_cast<std::size_t>(line) *
                                                         static_cast<std::size_t>(picture.width);
-        // Whole bytes of clear bits, most of a glyph, cost one test each;
-        // a byte whose eight pixels all lie in the canvas, one blend.
+        // A byte's bits for columns past the bitmap's width or outside the
+        // canvas are cleared; a byte left with none, most of a glyph, costs
+        // a test, and one whose eight pixels lie in the canvas row a blend,
+        // as does the one byte a row of a glyph narrower than eight pixels.
         for (int byte = first_bit / 8; byte * 8 < end_bit; ++byte) {
-            unsigned value = bits[byte];
+            int from = std::max(byte * 8, first_bit) - byte * 8;
+            int to = std::min(byte * 8 + 8, end_bit) - byte * 8;
+            unsigned value = bits[byte] & (0xFFu >> from) & (0xFFu << (8 - to));
             if (value == 0) {
                 continue;
             }
-            if (byte * 8 >= first_bit && byte * 8 + 8 <= end_bit) {
-                blend_eight(out + x + byte * 8, value, fill);
+            int left = x + byte * 8;
+            if (left >= 0 && left + 8 <= picture.width) {
+                blend_eight(out + left, value, fill);
                 continue;
             }
-            int from = std::max(byte * 8, first_bit);
-            int to = std::min(byte * 8 + 8, end_bit);
             for (int bit = from; bit < to; ++bit) {
-                if ((value & (0x80u >> (bit - byte * 8))) != 0) {
-                    out[x + bit] = color;
+                if ((value & (0x80u >> bit)) != 0) {
+                    out[left + bit] = color;
                 }
             }
         }
