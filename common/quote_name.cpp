@@ -88,9 +88,6 @@ std::string quote_name(std::string_view text) {
             at += length == 0 ? 1 : length;
             continue;
         }
-        if (code == '\\') {
-            out += '\\';
-        }
         out.append(text.substr(at, length));
         at += length;
     }

@@ -220,9 +220,10 @@ int convert_and_show(const command_line& command, const named_screen* screen,
     const char* wfn_file = command.wfn_file != nullptr ? command.wfn_file : wgt_font_file_name;
     wgt_write_result written = convert_sci_font(wfn_file, guarded);
     if (written.status != wgt_write_ok) {
-        // The converted font's own folder may be read-only: the option made
-        // for that is the way out.
-        if (written.status == wgt_write_failed && command.wfn_file == nullptr) {
+        // Where the current folder cannot be written (read-only, another
+        // user's), the option made for that is the way out.
+        if (written.status == wgt_write_failed && command.wfn_file == nullptr &&
+            access(".", W_OK) != 0) {
             written.message += "; --wfn FILE writes the converted font elsewhere";
         }
         return report_error(written.message);

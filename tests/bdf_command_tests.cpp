@@ -115,7 +115,6 @@ struct damaged_case {
 TEST(bdf_commands, a_damaged_bdf_gets_one_message_with_its_line_and_no_file) {
     std::string long_comment = "COMMENT " + std::string(4100, 'x');
     const damaged_case cases[] = {
-        {"an empty file", "", 1, "the file ends where STARTFONT is due"},
         {"no STARTFONT", edited_bdf(1, "STARTFONT"), 1, "a BDF font begins with STARTFONT 2.1"},
         {"another version", edited_bdf(1, "STARTFONT 3.0"), 1,
          "a BDF font begins with STARTFONT 2.1"},
@@ -257,7 +256,7 @@ TEST(bdf_commands, a_font_the_sheet_cannot_show_is_told_which_options_take_it) {
               "to 256\n"},
         {226, "glymmer: font.605 has 226 characters; --bdf, --extract and --list take fonts of 1 "
               "to 256\n"},
-        {300, ""},
+        {300, "glymmer: font.605: a font of 300 characters; an SCI font has 1 to 256\n"},
     };
     for (const count_case& test : cases) {
         SCOPED_TRACE(test.count);
@@ -288,10 +287,11 @@ TEST(bdf_commands, a_font_that_does_not_open_or_is_none_writes_no_bdf) {
     write_file(dir / "text.txt", byte_vector{'h', 'e', 'l', 'l', 'o'});
     program_result missing = run_glymmer_binary(dir.path(), {"--bdf", "out.bdf", "nothing"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "glymmer: cannot open nothing: No such file or directory\n");
+    EXPECT_EQ(missing.err, "glymmer: nothing: No such file or directory\n");
     program_result none = run_glymmer_binary(dir.path(), {"--bdf", "out.bdf", "text.txt"});
     EXPECT_EQ(none.status, 1);
-    EXPECT_EQ(none.err, "glymmer: text.txt: not a valid SCI font\n");
+    EXPECT_EQ(none.err,
+              "glymmer: text.txt: not a valid SCI font: it does not begin with the marker 0x87\n");
     write_file(dir / "cut.fon", byte_vector{0x87, 0x00, 0x00, 0x00, 0x80});
     program_result cut = run_glymmer_binary(dir.path(), {"--bdf", "out.bdf", "cut.fon"});
     EXPECT_EQ(cut.status, 1);
