@@ -25,6 +25,8 @@
 // Codes missing between 0 and the highest one are empty cells.
 #include "bdf/bdf_to_sci.h"
 
+#include <cstdio>
+
 #include <algorithm>
 
 #include "convert/sci_font_write.h"
@@ -120,6 +122,43 @@ struct glyph_plan {
 
 } // namespace
 
+namespace {
+
+// A code's character where one prints: ASCII, and from 0xA1 the ISO8859-1
+// character that the BDF's slot holds in an editor, in UTF-8. Codes over 255
+// lie in the BDF's own character set, which the code alone does not tell.
+// Empty where none prints.
+std::string character_of(int code) {
+    if (code > 0x20 && code < 0x7F) {
+        return std::string(1, static_cast<char>(code));
+    }
+    if (code >= 0xA1 && code <= 0xFF) {
+        return {static_cast<char>(0xC0 | code >> 6), static_cast<char>(0x80 | (code & 0x3F))};
+    }
+    return {};
+}
+
+// A code in hex, as font editors show it.
+std::string hex_of(int code) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(code));
+    return hex;
+}
+
+// A run of codes: "0x41 (A)", or "0x41-0x5A (A-Z)", each character where it
+// prints.
+std::string describe_run(int first, int last) {
+    std::string one = character_of(first);
+    if (first == last) {
+        return hex_of(first) + (one.empty() ? "" : " (" + one + ")");
+    }
+    std::string other = character_of(last);
+    return hex_of(first) + "-" + hex_of(last) +
+           (one.empty() || other.empty() ? "" : " (" + one + "-" + other + ")");
+}
+
+} // namespace
+
 std::string describe_codes(std::vector<int> codes) {
     std::sort(codes.begin(), codes.end());
     codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
@@ -131,10 +170,7 @@ std::string describe_codes(std::vector<int> codes) {
         while (end + 1 < codes.size() && codes[end + 1] == codes[end] + 1) {
             ++end;
         }
-        text += (runs > 0 ? ", " : "") + std::to_string(codes[at]);
-        if (end > at) {
-            text += "-" + std::to_string(codes[end]);
-        }
+        text += (runs > 0 ? ", " : "") + describe_run(codes[at], codes[end]);
         ++runs;
         at = end + 1;
     }

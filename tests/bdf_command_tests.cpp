@@ -212,7 +212,7 @@ TEST(bdf_commands, an_earlier_file_stays_as_it_was_on_any_failure) {
     } cases[] = {
         {"a cell SCI cannot hold", bdf_text_of(1, 0, {{65, 300, 1, 1, 0, 0, {"80"}}}),
          "glymmer: in.bdf: cannot be an SCI font: cells over the 255 by 255 pixels an SCI glyph "
-         "can have, in codes 65\n"},
+         "can have, in codes 0x41 (A)\n"},
         {"a damaged font", "STARTFONT 2.1\n",
          "glymmer: in.bdf:2: the file ends where CHARS is due\n"},
     };
@@ -241,9 +241,9 @@ TEST(bdf_commands, what_is_left_out_is_named_on_standard_error) {
     write_file(dir / "in.bdf", byte_vector(text.begin(), text.end()));
     program_result run = run_glymmer_binary(dir.path(), {"--from-bdf", "in.bdf", "out"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "glymmer: in.bdf: 1 glyph of codes over 255 left out: 8364\n"
+    EXPECT_EQ(run.err, "glymmer: in.bdf: 1 glyph of codes over 255 left out: 0x20AC\n"
                        "glymmer: in.bdf: the line's top raised by 1 pixel above FONT_ASCENT, for "
-                       "the ink of 1 glyph above it (codes 66); the line is 3 pixels high\n");
+                       "the ink of 1 glyph above it (codes 0x42 (B)); the line is 3 pixels high\n");
     EXPECT_TRUE(file_exists(dir / "out"));
 }
 
