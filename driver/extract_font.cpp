@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int exit_ok = 0;
-constexpr int exit_failed = 1;
 constexpr std::uint8_t sci_marker = 0x87;
 
 } // namespace

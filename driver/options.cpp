@@ -53,7 +53,9 @@ constexpr char help_text[] =
     "  --bdf FILE          write FONT to FILE as a BDF font\n"
     "  --from-bdf BDF      write the BDF font BDF to the operand FILE as an SCI font\n"
     "  --                  end the options; what follows is the font\n"
-    "An option's value may also follow it after '=', as in --png=FILE.\n";
+    "An option's value may also follow it after '=', as in --png=FILE.\n"
+    "A FILE of '-' is standard output, which then carries that output alone;\n"
+    "--from-bdf - FILE reads the BDF font from standard input.\n";
 
 bool is(const char* argument, const char* text) {
     return std::strcmp(argument, text) == 0;

@@ -33,7 +33,9 @@ const std::string options_text =
     "  --bdf FILE          write FONT to FILE as a BDF font\n"
     "  --from-bdf BDF      write the BDF font BDF to the operand FILE as an SCI font\n"
     "  --                  end the options; what follows is the font\n"
-    "An option's value may also follow it after '=', as in --png=FILE.\n";
+    "An option's value may also follow it after '=', as in --png=FILE.\n"
+    "A FILE of '-' is standard output, which then carries that output alone;\n"
+    "--from-bdf - FILE reads the BDF font from standard input.\n";
 const std::string help_out = glymmer_banner + usage_text + options_text;
 const std::string usage_out = glymmer_banner + usage_text;
 const std::string version_out = std::string("glymmer ") + GLYMMER_VERSION + "\n";
