@@ -5,6 +5,9 @@
 // the first font.NNN in byte order of the names wins, then N.fon.
 #include "archive/game.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <map>
 
 #include "archive/compression.h"
@@ -29,7 +32,7 @@ struct game {
 
 std::string open_game(const std::string& path, game* opened) {
     if (!open_game_folder(path, &opened->folder)) {
-        return path + ": not a folder that can be read";
+        return path + ": not a folder that can be read: " + std::strerror(errno);
     }
     std::string map_name = find_game_file(opened->folder, "resource.map");
     if (map_name.empty()) {
