@@ -1,6 +1,7 @@
 // The BDF actions. Their messages go to standard error, as "glymmer: ...";
-// standard output keeps the banner alone, or the font written to "-". A run that fails writes
-// nothing: the output file is replaced in one step only once the whole font is made.
+// standard output keeps the banner alone, or the font written to "-". A run
+// that fails writes nothing: the output file is replaced in one step only
+// once the whole font is made.
 #include "driver/bdf_commands.h"
 
 #include <fcntl.h>

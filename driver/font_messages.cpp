@@ -33,7 +33,7 @@ std::string describe_refused_count(const char* path, int count) {
            " characters; an SCI font has 1 to 256";
 }
 
-bool names_folder(const char* path) {
+bool is_folder(int descriptor) {
     struct stat status {};
-    return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+    return fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode);
 }

@@ -18,5 +18,5 @@ std::string describe_not_sci_font(const char* path);
 // where the file is too short to hold the count.
 std::string describe_refused_count(const char* path, int count);
 
-// True when the path names a folder (through any link).
-bool names_folder(const char* path);
+// True when the open file is a folder.
+bool is_folder(int descriptor);

@@ -129,7 +129,7 @@ bool check_font(const char* path, int* input, std::vector<guarded_file>& guarded
     *input = -1;
     int descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     sci_check_result result = sci_font_missing;
-    if (descriptor >= 0 && names_folder(path)) {
+    if (descriptor >= 0 && is_folder(descriptor)) {
         close(descriptor);
         print_message("Not a valid SCI font");
         report_error(describe_folder_font(path));
