@@ -7,9 +7,48 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+namespace {
+
+// Of two spellings of one name, the first in byte order, so that the choice
+// does not depend on the order the folder lists them in.
+void keep_first_spelling(std::string* kept, const std::string& name) {
+    if (kept->empty() || name < *kept) {
+        *kept = name;
+    }
+}
+
+// resource.map, or the NNN of resource.NNN (three digits), for the name in
+// small letters.
+void note_archive_name(const std::string& name, game_folder* folder) {
+    constexpr char prefix[] = "resource.";
+    constexpr std::size_t prefix_size = sizeof prefix - 1;
+    if (name.size() != prefix_size + 3) {
+        return;
+    }
+    std::string lower = lower_case(name);
+    if (lower.compare(0, prefix_size, prefix) != 0) {
+        return;
+    }
+    if (lower.compare(prefix_size, 3, "map") == 0) {
+        keep_first_spelling(&folder->map_name, name);
+        return;
+    }
+    int volume = 0;
+    for (std::size_t at = prefix_size; at < lower.size(); ++at) {
+        if (lower[at] < '0' || lower[at] > '9') {
+            return;
+        }
+        volume = volume * 10 + (lower[at] - '0');
+    }
+    if (volume < max_volumes) {
+        keep_first_spelling(&folder->volume_names[static_cast<std::size_t>(volume)], name);
+    }
+}
+
+} // namespace
 
 bool open_game_folder(const std::string& path, game_folder* folder) {
     folder->path = path;
@@ -17,6 +56,8 @@ bool open_game_folder(const std::string& path, game_folder* folder) {
         folder->path.pop_back();
     }
     folder->names.clear();
+    folder->map_name.clear();
+    folder->volume_names.assign(max_volumes, std::string());
     DIR* directory = opendir(folder->path.c_str());
     if (directory == nullptr) {
         return false;
@@ -24,11 +65,19 @@ bool open_game_folder(const std::string& path, game_folder* folder) {
     while (dirent* entry = readdir(directory)) {
         if (entry->d_name[0] != '.') {
             folder->names.emplace_back(entry->d_name);
+            note_archive_name(folder->names.back(), folder);
         }
     }
     closedir(directory);
-    std::sort(folder->names.begin(), folder->names.end());
     return true;
+}
+
+const std::string& find_volume_file(const game_folder& folder, int volume) {
+    static const std::string none;
+    if (volume < 0 || static_cast<std::size_t>(volume) >= folder.volume_names.size()) {
+        return none;
+    }
+    return folder.volume_names[static_cast<std::size_t>(volume)];
 }
 
 std::string lower_case(std::string text) {

@@ -8,8 +8,9 @@
 // of its BBX. Its ink goes where the BDF puts it. Where SCI cannot hold that
 // exactly, these rules apply, and each is named on standard error:
 //
-// - Codes 256 and above, and glyphs with no code (ENCODING -1), have no
-//   place in SCI: they are left out, with their number and codes.
+// - Codes 256 and above, characters that the code page read through lacks,
+//   and glyphs with no code (ENCODING -1), have no place in SCI: the reader
+//   leaves them out, and they are named with their number and codes.
 // - Ink left of the origin: the glyph moves right until its ink starts at
 //   the cell's left, and its cell grows by as much, since an SCI glyph cannot
 //   reach back into the one before it.
@@ -25,9 +26,8 @@
 // Codes missing between 0 and the highest one are empty cells.
 #include "bdf/bdf_to_sci.h"
 
-#include <cstdio>
-
 #include <algorithm>
+#include <cstdio>
 
 #include "convert/sci_font_write.h"
 
@@ -66,25 +66,22 @@ std::string plural(std::size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// The glyphs that SCI can hold, by code; the others are counted in notes.
+// The glyphs that SCI can hold, by code; the others, which the reader
+// counted, are named in notes.
 bool pick_glyphs(const bdf_font& bdf, const bdf_glyph** by_code, bdf_to_sci_result& result) {
-    std::vector<int> high;
-    std::size_t unencoded = 0;
     for (const bdf_glyph& glyph : bdf.glyphs) {
-        if (glyph.encoding < 0) {
-            ++unencoded;
-        } else if (glyph.encoding >= sci_max_char_count) {
-            high.push_back(glyph.encoding);
-        } else {
-            by_code[glyph.encoding] = &glyph;
-        }
+        by_code[glyph.encoding] = &glyph;
     }
-    if (!high.empty()) {
-        result.notes.push_back(plural(high.size(), "glyph", "glyphs") +
-                               " of codes over 255 left out: " + describe_codes(high));
+    if (!bdf.left_out_codes.empty()) {
+        std::size_t count = bdf.left_out_codes.size();
+        result.notes.push_back(plural(count, "glyph", "glyphs") +
+                               (bdf.left_out_are_characters
+                                    ? " of characters that the code page lacks left out: "
+                                    : " of codes over 255 left out: ") +
+                               describe_codes(bdf.left_out_codes, bdf.left_out_are_characters));
     }
-    if (unencoded > 0) {
-        result.notes.push_back(plural(unencoded, "glyph", "glyphs") +
+    if (bdf.unencoded > 0) {
+        result.notes.push_back(plural(static_cast<std::size_t>(bdf.unencoded), "glyph", "glyphs") +
                                " with no code (ENCODING -1) left out");
     }
     for (int code = 0; code < sci_max_char_count; ++code) {
@@ -114,6 +111,37 @@ void place_ink(const bdf_font& bdf, const bdf_glyph& glyph, int cell_left, int l
     }
 }
 
+// A code's character where one prints: the printable ASCII ones, which are
+// the same in every code page a game uses. Which letter a code from 0x80 is
+// depends on the game's code page, which the code alone does not tell.
+// Empty where none prints.
+std::string character_of(int code) {
+    if (code > 0x20 && code < 0x7F) {
+        return std::string(1, static_cast<char>(code));
+    }
+    return {};
+}
+
+// A code in hex, as font editors show it, or a Unicode character by its
+// number.
+std::string code_name(int code, bool character) {
+    char name[16];
+    std::snprintf(name, sizeof name, character ? "U+%04X" : "0x%02X", static_cast<unsigned>(code));
+    return name;
+}
+
+// A run of codes: "0x41 (A)", or "0x41-0x5A (A-Z)", each code's character
+// where it prints; Unicode characters by number alone, "U+0100-U+017F".
+std::string describe_run(int first, int last, bool characters) {
+    std::string one = characters ? "" : character_of(first);
+    if (first == last) {
+        return code_name(first, characters) + (one.empty() ? "" : " (" + one + ")");
+    }
+    std::string other = characters ? "" : character_of(last);
+    return code_name(first, characters) + "-" + code_name(last, characters) +
+           (one.empty() || other.empty() ? "" : " (" + one + "-" + other + ")");
+}
+
 struct glyph_plan {
     const bdf_glyph* glyph = nullptr;
     ink_extent ink;
@@ -122,44 +150,7 @@ struct glyph_plan {
 
 } // namespace
 
-namespace {
-
-// A code's character where one prints: ASCII, and from 0xA1 the ISO8859-1
-// character that the BDF's slot holds in an editor, in UTF-8. Codes over 255
-// lie in the BDF's own character set, which the code alone does not tell.
-// Empty where none prints.
-std::string character_of(int code) {
-    if (code > 0x20 && code < 0x7F) {
-        return std::string(1, static_cast<char>(code));
-    }
-    if (code >= 0xA1 && code <= 0xFF) {
-        return {static_cast<char>(0xC0 | code >> 6), static_cast<char>(0x80 | (code & 0x3F))};
-    }
-    return {};
-}
-
-// A code in hex, as font editors show it.
-std::string hex_of(int code) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(code));
-    return hex;
-}
-
-// A run of codes: "0x41 (A)", or "0x41-0x5A (A-Z)", each character where it
-// prints.
-std::string describe_run(int first, int last) {
-    std::string one = character_of(first);
-    if (first == last) {
-        return hex_of(first) + (one.empty() ? "" : " (" + one + ")");
-    }
-    std::string other = character_of(last);
-    return hex_of(first) + "-" + hex_of(last) +
-           (one.empty() || other.empty() ? "" : " (" + one + "-" + other + ")");
-}
-
-} // namespace
-
-std::string describe_codes(std::vector<int> codes) {
+std::string describe_codes(std::vector<int> codes, bool characters) {
     std::sort(codes.begin(), codes.end());
     codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
     std::string text;
@@ -170,12 +161,15 @@ std::string describe_codes(std::vector<int> codes) {
         while (end + 1 < codes.size() && codes[end + 1] == codes[end] + 1) {
             ++end;
         }
-        text += (runs > 0 ? ", " : "") + describe_run(codes[at], codes[end]);
+        text += (runs > 0 ? ", " : "") + describe_run(codes[at], codes[end], characters);
         ++runs;
         at = end + 1;
     }
     if (at < codes.size()) {
-        text += ", and " + plural(codes.size() - at, "code", "codes") + " more";
+        text += ", and " +
+                plural(codes.size() - at, characters ? "character" : "code",
+                       characters ? "characters" : "codes") +
+                " more";
     }
     return text;
 }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -98,8 +99,8 @@ bool begins_as_bdf(const std::vector<std::uint8_t>& bytes) {
 // Every file these actions write goes through here, never over the file it
 // was made from nor the sheet's converted font, under whatever name.
 int write_action_file(const std::vector<std::uint8_t>& bytes, const char* file_name,
-                      const output_kind& kind, const char* input_path) {
-    std::vector<guarded_file> guarded;
+                      const output_kind& kind, const char* input_path,
+                      std::vector<guarded_file> guarded) {
     if (std::strcmp(input_path, "-") == 0) {
         guard_file(STDIN_FILENO, "the input font", guarded);
     } else {
@@ -122,8 +123,21 @@ void report_notes(const char* bdf_path, const std::vector<std::string>& notes) {
 
 } // namespace
 
+// An unknown name is a wrong command line: the status says so, as for any
+// wrong value.
+int load_bdf_code_page(const char* encoding, code_page* page) {
+    constexpr int exit_bad_value = 2;
+    std::string error;
+    if (encoding != nullptr && !load_code_page(encoding, page, &error)) {
+        report_error("--encoding: " + error);
+        return exit_bad_value;
+    }
+    return exit_ok;
+}
+
 int export_bdf_font(const std::uint8_t* bytes, std::size_t length, const char* font_name,
-                    const char* bdf_file) {
+                    const char* bdf_file, const code_page* page,
+                    std::vector<guarded_file> guarded) {
     sci_font font;
     switch (read_sci_font(bytes, length, &font)) {
     case sci_read_ok:
@@ -140,12 +154,24 @@ int export_bdf_font(const std::uint8_t* bytes, std::size_t length, const char* f
                      " of the " + std::to_string(font.char_count) + " glyphs " +
                      (font.past_end == 1 ? "reaches" : "reach") + " past the end of the file");
     }
-    std::string text = write_bdf_font(font, font_name);
-    return write_action_file(std::vector<std::uint8_t>(text.begin(), text.end()), bdf_file,
-                             bdf_output, font_name);
+    std::string text = write_bdf_font(font, font_name, page);
+    int status = write_action_file(std::vector<std::uint8_t>(text.begin(), text.end()), bdf_file,
+                                   bdf_output, font_name, std::move(guarded));
+    // Said once the BDF is there: what it lacks of the font.
+    std::vector<int> padded = codes_with_padding_bits(font);
+    if (status == exit_ok && !padded.empty()) {
+        report_error(std::string("warning: ") + font_name + ": glyphs " + describe_codes(padded) +
+                     " have bits set past their width, which a BDF font cannot hold: the BDF "
+                     "leaves them out");
+    }
+    return status;
 }
 
-int run_export_bdf(const char* font_path, const char* bdf_file) {
+int run_export_bdf(const char* font_path, const char* bdf_file, const char* encoding) {
+    code_page page;
+    if (int status = load_bdf_code_page(encoding, &page); status != exit_ok) {
+        return status;
+    }
     // A file, or a game's font where the path names no file.
     font_lookup lookup = read_font_operand(font_path);
     switch (lookup.status) {
@@ -160,10 +186,18 @@ int run_export_bdf(const char* font_path, const char* bdf_file) {
     if (lookup.bytes.size() > sci_max_file_bytes) {
         lookup.bytes.resize(sci_max_file_bytes);
     }
-    return export_bdf_font(lookup.bytes.data(), lookup.bytes.size(), font_path, bdf_file);
+    std::vector<guarded_file> guarded;
+    guard_game_files(lookup.game_files, guarded);
+    std::string placed = place_output_file(bdf_file, guarded);
+    return export_bdf_font(lookup.bytes.data(), lookup.bytes.size(), font_path, placed.c_str(),
+                           encoding != nullptr ? &page : nullptr, std::move(guarded));
 }
 
-int run_import_bdf(const char* bdf_path, const char* sci_file) {
+int run_import_bdf(const char* bdf_path, const char* sci_file, const char* encoding) {
+    code_page page;
+    if (int status = load_bdf_code_page(encoding, &page); status != exit_ok) {
+        return status;
+    }
     std::vector<std::uint8_t> bytes;
     std::string failure = read_bdf_input(bdf_path, bdf_max_file_bytes, &bytes);
     if (!failure.empty()) {
@@ -176,7 +210,8 @@ int run_import_bdf(const char* bdf_path, const char* sci_file) {
     }
     bdf_font bdf;
     bdf_read_error error{0, {}};
-    if (!read_bdf_font(reinterpret_cast<const char*>(bytes.data()), bytes.size(), &bdf, &error)) {
+    if (!read_bdf_font(reinterpret_cast<const char*>(bytes.data()), bytes.size(), &bdf, &error,
+                       encoding != nullptr ? &page : nullptr)) {
         return report_error(std::string(shown) + ":" + std::to_string(error.line) + ": " +
                             error.message);
     }
@@ -186,5 +221,8 @@ int run_import_bdf(const char* bdf_path, const char* sci_file) {
         return report_error(std::string(shown) + ": cannot be an SCI font: " + converted.refusal);
     }
     report_notes(shown, converted.notes);
-    return write_action_file(build_sci_font_file(sci), sci_file, sci_font_output, bdf_path);
+    std::vector<guarded_file> guarded;
+    std::string placed = place_output_file(sci_file, guarded);
+    return write_action_file(build_sci_font_file(sci), placed.c_str(), sci_font_output, bdf_path,
+                             std::move(guarded));
 }

@@ -38,6 +38,8 @@ int extract_font(const char* file, const char* font) {
     std::vector<guarded_file> guarded;
     guard_path(font, "the input font", guarded);
     guard_path(wgt_font_file_name, "the converted font temp.wfn", guarded);
-    std::string failure = write_output(lookup.bytes, file, sci_font_output, guarded);
+    guard_game_files(lookup.game_files, guarded);
+    std::string placed = place_output_file(file, guarded);
+    std::string failure = write_output(lookup.bytes, placed.c_str(), sci_font_output, guarded);
     return failure.empty() ? exit_ok : report_error(failure);
 }

@@ -14,8 +14,8 @@ std::string describe_unopened_font(const char* path, int error) {
 std::string describe_folder_font(const char* path) {
     std::string line = std::string(path) + ": it is a folder, not a font";
     // A folder that holds a game is most often given for one of its fonts.
-    std::vector<listed_font> fonts;
-    if (list_game_fonts(path, &fonts).empty() && !fonts.empty()) {
+    game_listing listing;
+    if (list_game_fonts(path, &listing).empty() && !listing.fonts.empty()) {
         line += "; 'glymmer --list " + std::string(path) + "' lists the fonts of the game in it";
     }
     return line;
@@ -33,7 +33,7 @@ std::string describe_refused_count(const char* path, int count) {
            " characters; an SCI font has 1 to 256";
 }
 
-bool is_folder(int descriptor) {
+bool is_open_folder(int descriptor) {
     struct stat status {};
     return fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode);
 }

@@ -19,4 +19,4 @@ std::string describe_not_sci_font(const char* path);
 std::string describe_refused_count(const char* path, int count);
 
 // True when the open file is a folder.
-bool is_folder(int descriptor);
+bool is_open_folder(int descriptor);

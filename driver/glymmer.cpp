@@ -16,6 +16,7 @@
 #include "driver/bdf_commands.h"
 #include "driver/extract_font.h"
 #include "driver/font_messages.h"
+#include "driver/game_export.h"
 #include "driver/game_font.h"
 #include "driver/list_fonts.h"
 #include "driver/options.h"
@@ -99,11 +100,15 @@ int run_command(const command_line& command) {
     case action_list:
         return list_fonts(command.action_value);
     case action_extract:
-        return extract_font(command.action_value, command.operand);
+        return names_whole_game(command.operand)
+                   ? extract_whole_game(command.action_value, command.operand)
+                   : extract_font(command.action_value, command.operand);
     case action_bdf:
-        return run_export_bdf(command.operand, command.action_value);
+        return names_whole_game(command.operand)
+                   ? export_whole_game_bdf(command.action_value, command.operand, command.encoding)
+                   : run_export_bdf(command.operand, command.action_value, command.encoding);
     case action_from_bdf:
-        return run_import_bdf(command.action_value, command.operand);
+        return run_import_bdf(command.action_value, command.operand, command.encoding);
     }
     return show_font(command);
 }
@@ -129,7 +134,7 @@ bool check_font(const char* path, int* input, std::vector<guarded_file>& guarded
     *input = -1;
     int descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     sci_check_result result = sci_font_missing;
-    if (descriptor >= 0 && is_folder(descriptor)) {
+    if (descriptor >= 0 && is_open_folder(descriptor)) {
         close(descriptor);
         print_message("Not a valid SCI font");
         report_error(describe_folder_font(path));
@@ -156,6 +161,7 @@ bool check_font(const char* path, int* input, std::vector<guarded_file>& guarded
             return false;
         }
         result = check_sci_bytes(game.bytes.data(), game.bytes.size());
+        guard_game_files(game.game_files, guarded);
     }
     if (result != sci_font_ok) {
         print_check_failure(result, path);

@@ -19,6 +19,7 @@ enum option_id {
     option_extract,
     option_bdf,
     option_from_bdf,
+    option_encoding,
 };
 
 struct option_spec {
@@ -39,6 +40,7 @@ constexpr option_spec option_table[] = {
     {"--extract", nullptr, "a file", option_extract},
     {"--bdf", nullptr, "a file", option_bdf},
     {"--from-bdf", nullptr, "a BDF font", option_from_bdf},
+    {"--encoding", nullptr, "a code page's name", option_encoding},
 };
 
 constexpr char help_text[] =
@@ -52,6 +54,10 @@ constexpr char help_text[] =
     "  --extract FILE      write FONT to FILE as an extraction tool saves it\n"
     "  --bdf FILE          write FONT to FILE as a BDF font\n"
     "  --from-bdf BDF      write the BDF font BDF to the operand FILE as an SCI font\n"
+    "  --extract DIR GAME, --bdf DIR GAME\n"
+    "                      every font of the game in folder GAME into folder DIR\n"
+    "  --encoding NAME     with --bdf and --from-bdf, the BDF's characters are the\n"
+    "                      code page NAME's (CP437, CP850, CP866, ISO-8859-1, ...)\n"
     "  --                  end the options; what follows is the font\n"
     "An option's value may also follow it after '=', as in --png=FILE.\n"
     "A FILE of '-' is standard output, which then carries that output alone;\n"
@@ -91,6 +97,8 @@ const char** value_field(command_line& command, option_id id, run_action* action
         return &command.wfn_file;
     case option_screen:
         return &command.screen;
+    case option_encoding:
+        return &command.encoding;
     case option_list:
         *action = action_list;
         return &command.action_value;
@@ -158,6 +166,10 @@ command_line finish(command_line command) {
             return refused(std::string(sheet_only) + " is for the sheet; it cannot be used with " +
                            action_option_name(command.action));
         }
+    }
+    if (command.encoding != nullptr && command.action != action_bdf &&
+        command.action != action_from_bdf) {
+        return refused("--encoding is for --bdf and --from-bdf");
     }
     // The sheet ignores operands after its font, as the DOS program did; an
     // action takes exactly its own.

@@ -37,6 +37,7 @@ struct command_line {
     const char* png_file = nullptr; // --png: the sheet goes to this file
     const char* wfn_file = nullptr; // --wfn: the converted font goes here instead of temp.wfn
     const char* screen = nullptr;   // --screen: window, terminal or headless
+    const char* encoding = nullptr; // --encoding: the code page of the font's codes
     std::string problem;            // for command_bad: what is wrong, for the user
 };
 

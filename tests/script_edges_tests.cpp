@@ -29,11 +29,16 @@ namespace {
 
 const std::string try_help = "Try 'glymmer --help' for more information.\n";
 
+// Glyphs 6 pixels wide whose rows differ, no bit set past the width, so that
+// the BDF holds every bit and the font comes back.
 byte_vector test_font() {
     sci_font_builder font;
     for (int code = 33; code < 128; code += 3) {
-        font.glyphs[static_cast<std::size_t>(code)] = {
-            6, 8, stepped_bytes(8, static_cast<unsigned>(code), 5)};
+        byte_vector rows = stepped_bytes(8, static_cast<unsigned>(code), 5);
+        for (std::uint8_t& row : rows) {
+            row &= 0xFC;
+        }
+        font.glyphs[static_cast<std::size_t>(code)] = {6, 8, rows};
     }
     return font.build();
 }
@@ -353,12 +358,10 @@ TEST(script_edges, messages_name_the_condition_alike_and_the_way_out) {
     };
     const message_case cases[] = {
         {"a game's folder as the sheet's font", {"game"}, 1, "Not a valid SCI font\n", list_hint},
-        {"a game's folder for --bdf", {"--bdf", "out", "game"}, 1, "", list_hint},
-        {"a game's folder for --extract", {"--extract", "out", "game"}, 1, "", list_hint},
-        {"a folder without a game",
-         {"--bdf", "out", "empty"},
+        {"a folder without a game as the sheet's font",
+         {"empty"},
          1,
-         "",
+         "Not a valid SCI font\n",
          "glymmer: empty: it is a folder, not a font\n"},
         {"a missing font for the sheet",
          {"none.000"},
