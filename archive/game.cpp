@@ -16,6 +16,7 @@
 
 #include "archive/compression.h"
 #include "archive/font_names.h"
+#include "common/sci_marker.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ namespace {
 // bytes, and SCI1.1 patches add a few bytes of their own.
 constexpr std::size_t max_patch_size = 1 << 20;
 
-constexpr std::uint8_t font_marker[] = {0x87, 0x00};
+constexpr std::uint8_t font_marker[] = {sci_font_marker, 0x00};
 
 std::string path_in(const game& opened, const std::string& name) {
     return opened.folder.path + "/" + name;
@@ -193,7 +194,7 @@ std::string open_game(const std::string& path, game* opened) {
         opened->has_map = true;
         std::string map_path = path_in(*opened, opened->folder.map_name);
         std::vector<std::uint8_t> bytes;
-        problem = read_whole_file(map_path, max_map_size, &bytes);
+        problem = read_game_file(map_path, max_map_size, &bytes);
         if (problem.empty()) {
             problem = read_resource_map(bytes.data(), bytes.size(), &opened->map, font_type);
             if (!problem.empty()) {
@@ -285,7 +286,7 @@ game_font read_font_of_game(const game& opened, int number, volume_set* volumes)
     }
     font.files = game_files_read(opened, number);
     if (patch != nullptr) {
-        font.problem = read_whole_file(path_in(opened, patch->name), max_patch_size, &font.bytes);
+        font.problem = read_game_file(path_in(opened, patch->name), max_patch_size, &font.bytes);
         font.search = font.problem.empty() ? game_font_found : game_font_damaged;
         return font;
     }

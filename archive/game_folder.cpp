@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/file_io.h"
+
 namespace {
 
 // Of two spellings of one name, the first in byte order, so that the choice
@@ -122,23 +124,11 @@ void close_file(open_file* file) {
 }
 
 bool read_at(const open_file& file, std::uint64_t offset, std::size_t size, std::uint8_t* bytes) {
-    std::size_t got = 0;
-    while (got < size) {
-        ssize_t step =
-            pread(file.descriptor, bytes + got, size - got, static_cast<off_t>(offset + got));
-        if (step < 0 && errno == EINTR) {
-            continue;
-        }
-        if (step <= 0) {
-            return false;
-        }
-        got += static_cast<std::size_t>(step);
-    }
-    return true;
+    return read_all_at(file.descriptor, bytes, size, offset) == static_cast<ssize_t>(size);
 }
 
-std::string read_whole_file(const std::string& path, std::size_t max_size,
-                            std::vector<std::uint8_t>* bytes) {
+std::string read_game_file(const std::string& path, std::size_t max_size,
+                           std::vector<std::uint8_t>* bytes) {
     open_file file;
     std::string problem = open_for_reading(path, &file);
     if (!problem.empty()) {
@@ -166,26 +156,18 @@ std::string read_named_file(const std::string& path, std::size_t max_size,
     struct stat status;
     if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
         close(descriptor);
-        return read_whole_file(path, max_size, bytes);
+        return read_game_file(path, max_size, bytes);
     }
-    // A pipe's size is known only at its end: read in steps, one byte past
-    // the limit at most, so that a longer stream is refused, not held.
-    bytes->clear();
-    std::uint8_t step[4096];
-    for (;;) {
-        ssize_t got = read(descriptor, step, sizeof step);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            close(descriptor);
-            return got == 0 ? std::string() : path + ": read error";
-        }
-        bytes->insert(bytes->end(), step, step + got);
-        if (bytes->size() > max_size) {
-            close(descriptor);
-            bytes->clear();
-            return path + ": too large (more than " + std::to_string(max_size) + " bytes)";
-        }
+    // A pipe's size is known only at its end: it is read one byte past the
+    // limit at most, so that a longer stream is refused, not held.
+    int error = read_whole_file(descriptor, max_size, bytes);
+    close(descriptor);
+    if (error != 0) {
+        return path + ": read error";
     }
+    if (bytes->size() > max_size) {
+        bytes->clear();
+        return path + ": too large (more than " + std::to_string(max_size) + " bytes)";
+    }
+    return {};
 }

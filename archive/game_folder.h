@@ -36,8 +36,8 @@ std::string lower_case(std::string text);
 // The whole file, if it holds at most max_size bytes. Returns empty, or the
 // problem: "PATH: ...". A game's own files must be regular files; a file the
 // user names may also be a pipe, read to its end.
-std::string read_whole_file(const std::string& path, std::size_t max_size,
-                            std::vector<std::uint8_t>* bytes);
+std::string read_game_file(const std::string& path, std::size_t max_size,
+                           std::vector<std::uint8_t>* bytes);
 std::string read_named_file(const std::string& path, std::size_t max_size,
                             std::vector<std::uint8_t>* bytes);
 

@@ -224,7 +224,7 @@ bdf_to_sci_result convert_bdf_to_sci(const bdf_font& bdf, sci_font* sci) {
     sci->rows.clear();
     for (int code = 0; code < sci_max_char_count; ++code) {
         sci_font_glyph& cell = sci->glyphs[code];
-        cell = sci_font_glyph{0, 0, sci->rows.size()};
+        cell = sci_font_glyph{0, 0, sci->rows.size(), false};
         const glyph_plan& plan = plans[code];
         if (plan.glyph == nullptr) {
             continue;

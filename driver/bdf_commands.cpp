@@ -19,7 +19,8 @@
 #include "bdf/bdf_read.h"
 #include "bdf/bdf_to_sci.h"
 #include "bdf/bdf_write.h"
-#include "common/le16.h"
+#include "common/exit_status.h"
+#include "common/file_io.h"
 #include "convert/sci_font.h"
 #include "convert/sci_font_write.h"
 #include "convert/wgt_font.h"
@@ -29,9 +30,6 @@
 #include "output/output_file.h"
 
 namespace {
-
-constexpr int exit_ok = 0;
-constexpr int exit_failed = 1;
 
 // How a BDF input is named in messages: standard input as such.
 const char* shown_name(const char* path) {
@@ -58,24 +56,8 @@ std::string read_bdf_input(const char* path, std::size_t limit, std::vector<std:
     } else if (S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_size) > limit) {
         failure = std::string(shown_name(path)) + ": " + std::to_string(status.st_size) +
                   " bytes, more than the " + std::to_string(limit) + " a BDF font may take";
-    } else {
-        if (S_ISREG(status.st_mode)) {
-            bytes->reserve(static_cast<std::size_t>(status.st_size));
-        }
-        std::uint8_t block[65536];
-        while (failure.empty() && bytes->size() <= limit) {
-            ssize_t step = read(descriptor, block, sizeof block);
-            if (step < 0 && errno == EINTR) {
-                continue;
-            }
-            if (step < 0) {
-                failure = std::string(shown_name(path)) + ": " + std::strerror(errno);
-            }
-            if (step <= 0) {
-                break;
-            }
-            bytes->insert(bytes->end(), block, block + step);
-        }
+    } else if (int error = read_whole_file(descriptor, limit, bytes); error != 0) {
+        failure = std::string(shown_name(path)) + ": " + std::strerror(error);
     }
     if (!from_standard_input) {
         close(descriptor);
@@ -126,11 +108,10 @@ void report_notes(const char* bdf_path, const std::vector<std::string>& notes) {
 // An unknown name is a wrong command line: the status says so, as for any
 // wrong value.
 int load_bdf_code_page(const char* encoding, code_page* page) {
-    constexpr int exit_bad_value = 2;
     std::string error;
     if (encoding != nullptr && !load_code_page(encoding, page, &error)) {
         report_error("--encoding: " + error);
-        return exit_bad_value;
+        return exit_no_argument;
     }
     return exit_ok;
 }
@@ -146,8 +127,7 @@ int export_bdf_font(const std::uint8_t* bytes, std::size_t length, const char* f
         return report_error(describe_not_sci_font(font_name));
     case sci_read_bad_count:
         // The count word lies at 4, as the reader found it.
-        return report_error(
-            describe_refused_count(font_name, length >= 6 ? read_le16(bytes + 4) : -1));
+        return report_error(describe_refused_count(font_name, font.char_count));
     }
     if (font.past_end > 0) {
         report_error(std::string("warning: ") + font_name + ": " + std::to_string(font.past_end) +

@@ -155,7 +155,8 @@ SECTIONS
 {
   .bss.large (NOLOAD) :
   {
-    *libglymmer_core.a:*(.bss.*sci_bytesE .bss.*window_program_pathE)
+    *libglymmer_core.a:*(.bss.*sci_bytesE)
+    *libglymmer_window_program_file.a:*(.bss.*window_program_pathE)
     *libc.a:pthread_keys.o(.bss .bss.*)
   }
 }

@@ -8,18 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "common/exit_status.h"
+#include "common/sci_marker.h"
 #include "convert/wgt_font.h"
 #include "driver/font_messages.h"
 #include "driver/game_font.h"
 #include "driver/report.h"
 #include "output/output_file.h"
-
-namespace {
-
-constexpr int exit_ok = 0;
-constexpr std::uint8_t sci_marker = 0x87;
-
-} // namespace
 
 int extract_font(const char* file, const char* font) {
     font_lookup lookup = read_font_operand(font);
@@ -30,7 +25,7 @@ int extract_font(const char* file, const char* font) {
     case font_lookup_found:
         break;
     }
-    if (lookup.bytes.empty() || lookup.bytes[0] != sci_marker) {
+    if (lookup.bytes.empty() || lookup.bytes[0] != sci_font_marker) {
         return report_error(describe_not_sci_font(font));
     }
     // Neither the font read nor the converted font of the sheet's runs is the

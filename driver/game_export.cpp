@@ -11,6 +11,8 @@
 #include "archive/font_names.h"
 #include "archive/game.h"
 #include "archive/game_output.h"
+#include "common/exit_status.h"
+#include "common/sci_marker.h"
 #include "convert/wgt_font.h"
 #include "driver/bdf_commands.h"
 #include "driver/font_messages.h"
@@ -19,10 +21,6 @@
 #include "output/output_file.h"
 
 namespace {
-
-constexpr int exit_ok = 0;
-constexpr int exit_failed = 1;
-constexpr std::uint8_t sci_marker = 0x87;
 
 bool is_folder(const char* path) {
     struct stat status;
@@ -49,7 +47,7 @@ bool export_one(const game& opened, int number, export_kind kind, const code_pag
         return export_bdf_font(font.bytes.data(), font.bytes.size(), font_path.c_str(),
                                place.path.c_str(), page, std::move(guarded)) == exit_ok;
     }
-    if (font.bytes.empty() || font.bytes[0] != sci_marker) {
+    if (font.bytes.empty() || font.bytes[0] != sci_font_marker) {
         report_error(describe_not_sci_font(font_path.c_str()));
         return false;
     }

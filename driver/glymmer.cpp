@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/exit_status.h"
 #include "convert/sci_font.h"
 #include "convert/wgt_font.h"
 #include "driver/bdf_commands.h"
@@ -23,9 +24,9 @@
 #include "driver/process_edges.h"
 #include "driver/report.h"
 #include "output/output_file.h"
+#include "png/png_writer.h"
 #include "sheet/font_sheet.h"
 #include "textgfx/display.h"
-#include "textgfx/png_image.h"
 #include "textgfx/screen.h"
 
 #ifndef GLYMMER_VERSION
@@ -34,17 +35,12 @@
 
 namespace {
 
-// Exit statuses of the program's own paths.
-constexpr int exit_ok = 0;
-constexpr int exit_failed = 1;
-constexpr int exit_no_argument = 2;
-
 int show_font(const command_line& command);
 
 // The DOS program's message for a font the check refused, on the messages'
 // stream, and beside it the line on standard error that every action gives
 // for the same condition.
-void print_check_failure(sci_check_result result, const char* path) {
+void print_check_failure(sci_check_result result, const char* path, const sci_font& font) {
     switch (result) {
     case sci_font_missing:
         print_message(std::string("input file '") + path + "' not found");
@@ -57,7 +53,7 @@ void print_check_failure(sci_check_result result, const char* path) {
         print_message("Wrong font type (only 128-char fonts supported)");
         // A font the sheet cannot show may still be one the other actions
         // take; the user should not think it unreadable.
-        int count = held_sci_char_count();
+        int count = font.char_count;
         if (count >= 1 && count <= sci_max_char_count) {
             report_error(std::string(path) + " has " + std::to_string(count) +
                          " characters; --bdf, --extract and --list take fonts of 1 to 256");
@@ -115,8 +111,8 @@ int run_command(const command_line& command) {
 
 // A font whose glyphs point past its end still converts, the missing bytes
 // read as 0; the user should know that what the sheet shows is not all there.
-void warn_of_glyphs_past_end(const char* path) {
-    int past_end = count_glyphs_past_end();
+void warn_of_glyphs_past_end(const char* path, const sci_font& font) {
+    int past_end = font.past_end;
     if (past_end > 0) {
         report_error(std::string("warning: ") + path + ": " + std::to_string(past_end) +
                      " of the " + std::to_string(sci_glyph_count) + " glyphs " +
@@ -124,13 +120,13 @@ void warn_of_glyphs_past_end(const char* path) {
     }
 }
 
-// Opens and checks the font. A path that names no file may name a game's
+// Opens, reads and checks the font. A path that names no file may name a game's
 // font (DIR/font.N), which from there runs as a file does. A font that is
 // found nowhere gets the check's message and, for scripts, the system's
 // reason on standard error; a damaged game gets its one message. A font file
 // that passed stays open in *input, its identity added to guarded, so that
 // no output can write over it while the run writes any.
-bool check_font(const char* path, int* input, std::vector<guarded_file>& guarded) {
+bool check_font(const char* path, sci_font* font, int* input, std::vector<guarded_file>& guarded) {
     *input = -1;
     int descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     sci_check_result result = sci_font_missing;
@@ -141,7 +137,7 @@ bool check_font(const char* path, int* input, std::vector<guarded_file>& guarded
         return false;
     }
     if (descriptor >= 0) {
-        result = check_sci_descriptor(descriptor);
+        result = check_sci_font(read_sci_font_descriptor(descriptor, font), *font);
         if (result == sci_font_ok) {
             guard_file(descriptor, "the input font", guarded);
             *input = descriptor;
@@ -156,15 +152,15 @@ bool check_font(const char* path, int* input, std::vector<guarded_file>& guarded
             return false;
         }
         if (game.status != font_lookup_found) {
-            print_check_failure(sci_font_missing, path);
+            print_check_failure(sci_font_missing, path, *font);
             report_error(describe_unopened_font(path, error));
             return false;
         }
-        result = check_sci_bytes(game.bytes.data(), game.bytes.size());
+        result = check_sci_font(read_sci_font(game.bytes.data(), game.bytes.size(), font), *font);
         guard_game_files(game.game_files, guarded);
     }
     if (result != sci_font_ok) {
-        print_check_failure(result, path);
+        print_check_failure(result, path, *font);
         return false;
     }
     return true;
@@ -177,14 +173,12 @@ void set_window_title(const char* path) {
     set_display_title(title.c_str());
 }
 
-// The sheet drawn into the frame alone and written out as a PNG picture.
-// The converted font stays open until the picture is written: its identity
-// guards it, and a file closed could give its inode to another run's new
-// file, which would then be refused for it.
-int write_sheet_png(int font_file, char* path, const char* png_file,
+// The sheet drawn into the frame alone and written out as a PNG picture,
+// each pixel a scale x scale block.
+int write_sheet_png(const font_image* font, char* path, const char* png_file, int scale,
                     const std::vector<guarded_file>& guarded) {
-    draw_font_sheet(font_file, path, sheet_in_memory);
-    std::vector<std::uint8_t> encoded = encode_frame_png(frame_buffer);
+    draw_font_sheet(font, path, sheet_in_memory);
+    std::vector<std::uint8_t> encoded = encode_png(drawn_frame(), scale);
     std::string failure = write_output(encoded, png_file, png_output, guarded);
     if (!failure.empty()) {
         return report_error(failure);
@@ -219,12 +213,14 @@ const named_screen* find_named_screen(const char* name) {
 }
 
 // The conversion and the sheet, once the font passed the check. The
-// converted font stays open until every output of the run is written.
-int convert_and_show(const command_line& command, const named_screen* screen,
+// converted font stays open until every output of the run is written: its
+// identity guards them, and a file closed could give its inode to another
+// run's new file, which would then be refused for it.
+int convert_and_show(const command_line& command, const sci_font& font, const named_screen* screen,
                      std::vector<guarded_file>& guarded) {
     char* path = command.operand;
     const char* wfn_file = command.wfn_file != nullptr ? command.wfn_file : wgt_font_file_name;
-    wgt_write_result written = convert_sci_font(wfn_file, guarded);
+    wgt_write_result written = convert_sci_font(font, wfn_file, guarded);
     if (written.status != wgt_write_ok) {
         // Where the current folder cannot be written (read-only, another
         // user's), the option made for that is the way out.
@@ -236,15 +232,20 @@ int convert_and_show(const command_line& command, const named_screen* screen,
     }
     guard_file(written.font_file, "the converted font of this run", guarded);
 
-    warn_of_glyphs_past_end(path);
+    warn_of_glyphs_past_end(path, font);
+    // The sheet shows the font as the converted file holds it.
+    std::vector<std::uint8_t> converted;
+    bool loaded = load_font_descriptor(written.font_file, &converted);
+    font_image sheet_font = view_font_image(converted);
+    const font_image* shown = loaded ? &sheet_font : nullptr;
     int status = exit_ok;
     if (command.png_file != nullptr) {
-        status = write_sheet_png(written.font_file, path, command.png_file, guarded);
+        status = write_sheet_png(shown, path, command.png_file, command.png_scale, guarded);
     } else {
         if (screen != nullptr) {
             choose_display(screen->backend);
         }
-        bool drawn = draw_font_sheet(written.font_file, path, sheet_on_screen);
+        bool drawn = draw_font_sheet(shown, path, sheet_on_screen);
         if (!drawn || !show_drawn_sheet()) {
             status = report_error(screen != nullptr ? screen->cannot_start
                                                     : "the sheet could not be shown");
@@ -259,21 +260,17 @@ int show_font(const command_line& command) {
     char* path = command.operand;
     const named_screen* screen = find_named_screen(command.screen);
     set_window_title(path);
-    // A run that may end in a window starts the window before the font is
-    // read, so that SDL loads meanwhile; no window opens before the frame.
-    if (command.png_file == nullptr && (screen == nullptr || screen->backend == display_window)) {
-        start_window_program_early(screen != nullptr);
-    }
     std::vector<guarded_file> guarded;
+    sci_font font;
     int input = -1;
-    if (!check_font(path, &input, guarded)) {
+    if (!check_font(path, &font, &input, guarded)) {
         return exit_failed;
     }
     // What standard output could not take ends the run before anything is
     // written.
     int status = exit_failed;
     if (message_stream() != stdout || flush_standard_output()) {
-        status = convert_and_show(command, screen, guarded);
+        status = convert_and_show(command, font, screen, guarded);
     }
     if (input >= 0) {
         close(input);

@@ -19,15 +19,9 @@
 
 #include "archive/font_names.h"
 #include "archive/game.h"
+#include "common/exit_status.h"
 #include "convert/sci_font.h"
 #include "driver/report.h"
-
-namespace {
-
-constexpr int exit_ok = 0;
-constexpr int exit_failed = 1;
-
-} // namespace
 
 int list_fonts(const char* folder) {
     game_listing listing;
@@ -42,14 +36,17 @@ int list_fonts(const char* folder) {
     std::string lines = "font chars height bytes source\n";
     std::vector<std::string> failures = std::move(listing.failures);
     for (const listed_font& font : listing.fonts) {
-        sci_font_header header;
-        if (!read_sci_font_header(font.head.data(), font.head.size(), &header)) {
+        // The head holds the font's first bytes, its header words among them:
+        // a resource that ends inside them is no font.
+        sci_font value;
+        if (read_sci_font(font.head.data(), font.head.size(), &value) == sci_read_bad_marker ||
+            font.head.size() < font_head_size) {
             failures.push_back(std::string(folder) + ": " + font_file_name(font.number) + " (" +
                                font.source + ") is not an SCI font");
             continue;
         }
         char fields[64];
-        std::snprintf(fields, sizeof fields, " %d %d %zu ", header.char_count, header.line_height,
+        std::snprintf(fields, sizeof fields, " %d %d %zu ", value.char_count, value.line_height,
                       font.file_size);
         lines += font_file_name(font.number) + fields + font.source;
         if (!font.hidden.empty()) {

@@ -15,6 +15,7 @@ enum option_id {
     option_png,
     option_wfn,
     option_screen,
+    option_scale,
     option_list,
     option_extract,
     option_bdf,
@@ -36,6 +37,7 @@ constexpr option_spec option_table[] = {
     {"--png", nullptr, "a file", option_png},
     {"--wfn", nullptr, "a file", option_wfn},
     {"--screen", nullptr, "a screen: window, terminal or headless", option_screen},
+    {"--scale", nullptr, "a whole number from 1", option_scale},
     {"--list", nullptr, "the game's folder", option_list},
     {"--extract", nullptr, "a file", option_extract},
     {"--bdf", nullptr, "a file", option_bdf},
@@ -48,6 +50,7 @@ constexpr char help_text[] =
     "  -h, --help          print this help and exit\n"
     "  --version           print the version and exit\n"
     "  --png FILE          write the sheet to FILE as a PNG instead of showing it\n"
+    "  --scale N           with --png, each pixel an N x N block, N from 1 to 16\n"
     "  --wfn FILE          write the converted font to FILE instead of temp.wfn\n"
     "  --screen NAME       show the sheet on NAME: window, terminal or headless\n"
     "  --list DIR          list the fonts of the game in DIR\n"
@@ -99,6 +102,8 @@ const char** value_field(command_line& command, option_id id, run_action* action
         return &command.screen;
     case option_encoding:
         return &command.encoding;
+    case option_scale:
+        return &command.scale;
     case option_list:
         *action = action_list;
         return &command.action_value;
@@ -142,9 +147,32 @@ const char* action_option_name(run_action action) {
     return "";
 }
 
+// --scale's value, a whole number from 1 to 16 in decimal digits alone; 0
+// for any other.
+int read_scale(const char* text) {
+    int scale = 0;
+    for (const char* digit = text; *digit != '\0'; ++digit) {
+        if (*digit < '0' || *digit > '9' || scale > 16) {
+            return 0;
+        }
+        scale = scale * 10 + (*digit - '0');
+    }
+    return scale <= 16 ? scale : 0;
+}
+
 // The tests that need the whole command line: options that clash, a screen
 // that does not exist, a missing operand.
 command_line finish(command_line command) {
+    if (command.scale != nullptr) {
+        command.png_scale = read_scale(command.scale);
+        if (command.png_scale == 0) {
+            return refused(std::string("--scale takes a whole number from 1 to 16, not '") +
+                           command.scale + "'");
+        }
+        if (command.png_file == nullptr) {
+            return refused("--scale is for the PNG picture; it needs --png");
+        }
+    }
     if (command.screen != nullptr && !is(command.screen, "window") &&
         !is(command.screen, "terminal") && !is(command.screen, "headless")) {
         return refused(std::string("--screen takes window, terminal or headless, not '") +

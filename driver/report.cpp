@@ -1,5 +1,6 @@
 #include "driver/report.h"
 
+#include "common/exit_status.h"
 #include "common/quote_name.h"
 
 namespace {
@@ -23,5 +24,5 @@ void print_message(const std::string& line) {
 int report_error(const std::string& problem) {
     std::fflush(messages);
     std::fprintf(stderr, "glymmer: %s\n", quote_name(problem).c_str());
-    return exit_action_failed;
+    return exit_failed;
 }

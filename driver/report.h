@@ -11,8 +11,6 @@
 #include <cstdio>
 #include <string>
 
-inline constexpr int exit_action_failed = 1;
-
 // From now on the banner and the messages go to standard error: an output
 // of the run is written to standard output.
 void send_messages_to_standard_error();
@@ -23,5 +21,5 @@ std::FILE* message_stream();
 // Prints the line (without its newline) on the messages' stream.
 void print_message(const std::string& line);
 
-// Prints "glymmer: PROBLEM" on standard error; returns exit_action_failed.
+// Prints "glymmer: PROBLEM" on standard error; returns exit_failed.
 int report_error(const std::string& problem);

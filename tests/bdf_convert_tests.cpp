@@ -367,16 +367,17 @@ TEST(sci_font_value, reads_fonts_of_1_to_256_characters_and_refuses_others) {
     EXPECT_EQ(read_sci_font(not_a_font.data(), not_a_font.size(), &font), sci_read_bad_marker);
 }
 
-// A font cut short reads as the sheet's reader reads it: the glyphs whose
-// bytes are gone counted, their missing bytes 0.
-TEST(sci_font_value, counts_glyphs_past_the_end_as_the_sheet_does) {
+// A font cut short: the glyphs whose bytes are gone marked and counted,
+// their missing bytes 0.
+TEST(sci_font_value, marks_and_counts_the_glyphs_past_the_end) {
     byte_vector file = sci_file_of(8, std::vector<sci_glyph>(128, sci_glyph{8, 2, {0xFF, 0xFF}}));
     file.resize(file.size() - 5); // code 127 loses all four bytes, code 126 its last row
     sci_font font;
     ASSERT_EQ(read_sci_font(file.data(), file.size(), &font), sci_read_ok);
     EXPECT_EQ(font.past_end, 2);
-    ASSERT_EQ(check_sci_bytes(file.data(), file.size()), sci_font_ok);
-    EXPECT_EQ(count_glyphs_past_end(), 2);
+    for (int code = 0; code < 128; ++code) {
+        EXPECT_EQ(font.glyphs[code].past_end, code >= 126) << "code " << code;
+    }
     EXPECT_EQ(font.glyphs[127].width, 0);
     EXPECT_EQ(font.glyphs[127].height, 0);
     const sci_font_glyph& cut = font.glyphs[126];
@@ -384,7 +385,6 @@ TEST(sci_font_value, counts_glyphs_past_the_end_as_the_sheet_does) {
     EXPECT_EQ(byte_vector(font.rows.begin() + static_cast<long>(cut.rows_at),
                           font.rows.begin() + static_cast<long>(cut.rows_at) + 2),
               (byte_vector{0xFF, 0x00}));
-    close_sci_font();
 }
 
 } // namespace

@@ -498,10 +498,10 @@ TEST(game_fonts, every_font_of_every_game_lists_extracts_and_round_trips_through
             ASSERT_EQ(done.extract.status, 0) << done.extract.err;
             std::string file = game_name + "_" + font.name;
             byte_vector bytes = read_file(out / file);
-            sci_font_header header{};
-            ASSERT_TRUE(read_sci_font_header(bytes.data(), bytes.size(), &header));
-            EXPECT_EQ(header.char_count, font.chars);
-            EXPECT_EQ(header.line_height, font.height);
+            sci_font value;
+            ASSERT_NE(read_sci_font(bytes.data(), bytes.size(), &value), sci_read_bad_marker);
+            EXPECT_EQ(value.char_count, font.chars);
+            EXPECT_EQ(value.line_height, font.height);
             EXPECT_EQ(bytes.size(), font.bytes);
             fs::path saved = games_dir() / "kq4-tbor-extracted" / font.name;
             if (game_name == "kq4-tbor") {
@@ -548,10 +548,7 @@ TEST(game_fonts, every_game_font_shows_the_frame_of_its_extracted_file) {
                 std::string program = "glymmer";
                 std::string argument = "game/" + name;
                 char* argv[] = {program.data(), argument.data(), nullptr};
-                return run_headless_in(dir, [&] {
-                    status = run_glymmer(2, argv);
-                    close_sci_font();
-                });
+                return run_headless_in(dir, [&] { status = run_glymmer(2, argv); });
             };
             int linked_status = -1;
             int alone_status = -1;
@@ -559,9 +556,10 @@ TEST(game_fonts, every_game_font_shows_the_frame_of_its_extracted_file) {
             byte_vector from_file = run_in(alone.path(), alone_status);
             EXPECT_EQ(linked_status, alone_status);
             EXPECT_EQ(first_difference(from_game, from_file), "");
-            sci_font_header header{};
-            ASSERT_TRUE(read_sci_font_header(font.bytes.data(), font.bytes.size(), &header));
-            if (header.char_count == 128) {
+            sci_font value;
+            ASSERT_NE(read_sci_font(font.bytes.data(), font.bytes.size(), &value),
+                      sci_read_bad_marker);
+            if (value.char_count == 128) {
                 EXPECT_EQ(linked_status, 0);
                 EXPECT_GT(count_ink(from_game), 500u);
                 ++sheets;
