@@ -10,7 +10,8 @@
  * linker then gives it a segment of its own, and the two more mappings cost
  * a run more time than the pages.) The rooms are named by their folders and
  * files: the game archives, the BDF tools, the commands that read games or
- * BDF fonts, the terminal pictures, the PNG encoder and its deflate.
+ * BDF fonts, the terminal pictures, the PNG encoder and its deflate, the
+ * chart and the text proof with their canvas and code pages.
  *
  * Given to GNU ld with -T, before its own script, whose placement of
  * everything else stays as it is (INSERT). The core library is a thin
@@ -48,6 +49,11 @@ SECTIONS
     *libglymmer_core.a:*/textgfx/display/terminal*(.text .text.*)
     *libglymmer_core.a:*/textgfx/display/answer_*(.text .text.*)
     *libglymmer_core.a:*/textgfx/deflate_*(.text .text.*)
+    *libglymmer_core.a:*/chart/*(.text .text.*)
+    *libglymmer_core.a:*/proof/*(.text .text.*)
+    *libglymmer_core.a:*/driver/picture_*(.text .text.*)
+    *libglymmer_core.a:*/textgfx/canvas*(.text .text.*)
+    *libglymmer_core.a:*/common/code_page*(.text .text.*)
     /* Of the C library and the C++ runtime, what only a failure, a wide or
      * floating-point conversion or a loaded library runs: character set
      * conversion, wide streams, floating-point printing and its arithmetic,
@@ -108,6 +114,11 @@ SECTIONS
     *libglymmer_core.a:*/textgfx/display/terminal*(.rodata .rodata.*)
     *libglymmer_core.a:*/textgfx/display/answer_*(.rodata .rodata.*)
     *libglymmer_core.a:*/textgfx/deflate_*(.rodata .rodata.*)
+    *libglymmer_core.a:*/chart/*(.rodata .rodata.*)
+    *libglymmer_core.a:*/proof/*(.rodata .rodata.*)
+    *libglymmer_core.a:*/driver/picture_*(.rodata .rodata.*)
+    *libglymmer_core.a:*/textgfx/canvas*(.rodata .rodata.*)
+    *libglymmer_core.a:*/common/code_page*(.rodata .rodata.*)
   }
 }
 INSERT AFTER .gcc_except_table;
@@ -141,6 +152,11 @@ SECTIONS
     *libglymmer_core.a:*/textgfx/display/terminal*(.bss .bss.*)
     *libglymmer_core.a:*/textgfx/display/answer_*(.bss .bss.*)
     *libglymmer_core.a:*/textgfx/deflate_*(.bss .bss.*)
+    *libglymmer_core.a:*/chart/*(.bss .bss.*)
+    *libglymmer_core.a:*/proof/*(.bss .bss.*)
+    *libglymmer_core.a:*/driver/picture_*(.bss .bss.*)
+    *libglymmer_core.a:*/textgfx/canvas*(.bss .bss.*)
+    *libglymmer_core.a:*/common/code_page*(.bss .bss.*)
   }
 }
 INSERT AFTER .bss.frame;

@@ -17,14 +17,15 @@
 #include "driver/bdf_commands.h"
 #include "driver/extract_font.h"
 #include "driver/font_messages.h"
+#include "driver/frame_output.h"
 #include "driver/game_export.h"
 #include "driver/game_font.h"
 #include "driver/list_fonts.h"
 #include "driver/options.h"
+#include "driver/picture_commands.h"
 #include "driver/process_edges.h"
 #include "driver/report.h"
 #include "output/output_file.h"
-#include "png/png_writer.h"
 #include "sheet/font_sheet.h"
 #include "textgfx/display.h"
 #include "textgfx/screen.h"
@@ -56,7 +57,8 @@ void print_check_failure(sci_check_result result, const char* path, const sci_fo
         int count = font.char_count;
         if (count >= 1 && count <= sci_max_char_count) {
             report_error(std::string(path) + " has " + std::to_string(count) +
-                         " characters; --bdf, --extract and --list take fonts of 1 to 256");
+                         " characters; --chart shows fonts of 1 to 256, and --text, --bdf, "
+                         "--extract and --list take them");
         } else {
             report_error(describe_refused_count(path, count));
         }
@@ -178,12 +180,7 @@ void set_window_title(const char* path) {
 int write_sheet_png(const font_image* font, char* path, const char* png_file, int scale,
                     const std::vector<guarded_file>& guarded) {
     draw_font_sheet(font, path, sheet_in_memory);
-    std::vector<std::uint8_t> encoded = encode_png(drawn_frame(), scale);
-    std::string failure = write_output(encoded, png_file, png_output, guarded);
-    if (!failure.empty()) {
-        return report_error(failure);
-    }
-    return exit_ok;
+    return write_frame_png(drawn_frame(), png_file, scale, guarded);
 }
 
 // The screen --screen names (the options allow only these three names), and
@@ -260,6 +257,11 @@ int show_font(const command_line& command) {
     char* path = command.operand;
     const named_screen* screen = find_named_screen(command.screen);
     set_window_title(path);
+    if (command.picture != picture_sheet) {
+        return show_picture(command, screen != nullptr
+                                         ? picture_screen{screen->backend, screen->cannot_start}
+                                         : picture_screen{display_auto, ""});
+    }
     std::vector<guarded_file> guarded;
     sci_font font;
     int input = -1;

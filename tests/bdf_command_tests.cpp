@@ -252,10 +252,10 @@ TEST(bdf_commands, a_font_the_sheet_cannot_show_is_told_which_options_take_it) {
         int count;
         const char* second_line; // on standard error, or "" for none
     } cases[] = {
-        {256, "glymmer: font.605 has 256 characters; --bdf, --extract and --list take fonts of 1 "
-              "to 256\n"},
-        {226, "glymmer: font.605 has 226 characters; --bdf, --extract and --list take fonts of 1 "
-              "to 256\n"},
+        {256, "glymmer: font.605 has 256 characters; --chart shows fonts of 1 to 256, and --text, "
+              "--bdf, --extract and --list take them\n"},
+        {226, "glymmer: font.605 has 226 characters; --chart shows fonts of 1 to 256, and --text, "
+              "--bdf, --extract and --list take them\n"},
         {300, "glymmer: font.605: a font of 300 characters; an SCI font has 1 to 256\n"},
     };
     for (const count_case& test : cases) {
@@ -353,7 +353,7 @@ TEST(bdf_commands, a_code_page_is_refused_where_it_means_nothing_or_is_none) {
          "glymmer: --encoding: 'UTF-8' is no code page of one byte a character"},
         {{"--encoding", "CP437", "--list", "."},
          2,
-         "glymmer: --encoding is for --bdf and --from-bdf"},
+         "glymmer: --encoding is for --text, --text-file, --bdf and --from-bdf"},
     };
     for (const refusal_case& c : cases) {
         SCOPED_TRACE(c.message);

@@ -261,7 +261,8 @@ std::string check_failure_line(const std::string& font_as_typed, const byte_vect
                " characters; an SCI font has 1 to 256\n";
     }
     return start + " has " + std::to_string(count) +
-           " characters; --bdf, --extract and --list take fonts of 1 to 256\n";
+           " characters; --chart shows fonts of 1 to 256, and --text, --bdf, --extract and --list "
+           "take them\n";
 }
 
 byte_vector sci_font_builder::build() const {
