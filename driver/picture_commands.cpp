@@ -18,6 +18,7 @@
 #include "common/file_io.h"
 #include "common/le16.h"
 #include "convert/sci_font.h"
+#include "driver/font_messages.h"
 #include "driver/frame_output.h"
 #include "driver/game_font.h"
 #include "driver/report.h"
@@ -36,8 +37,6 @@ bool read_font_value(const char* path, sci_font* font, std::vector<guarded_file>
     font_lookup lookup = read_font_operand(path);
     switch (lookup.status) {
     case font_lookup_missing:
-        report_error(std::string("cannot open ") + path + ": " + std::strerror(ENOENT));
-        return false;
     case font_lookup_failed:
         report_error(lookup.problem);
         return false;
@@ -51,14 +50,10 @@ bool read_font_value(const char* path, sci_font* font, std::vector<guarded_file>
     case sci_read_ok:
         break;
     case sci_read_bad_marker:
-        report_error(std::string(path) + ": not a valid SCI font");
+        report_error(describe_not_sci_font(path));
         return false;
     case sci_read_bad_count:
-        report_error(std::string(path) +
-                     (length >= 6
-                          ? ": a font of " + std::to_string(read_le16(lookup.bytes.data() + 4)) +
-                                " characters; an SCI font has 1 to 256"
-                          : ": too short to hold its character count"));
+        report_error(describe_refused_count(path, font->char_count));
         return false;
     }
     if (font->past_end > 0) {
@@ -95,7 +90,7 @@ std::string read_text(const command_line& command, std::vector<std::uint8_t>* by
     bool from_input = std::strcmp(command.text_file, standard_output_name) == 0;
     int descriptor = from_input ? STDIN_FILENO : open(command.text_file, O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
-        return std::string("cannot open ") + command.text_file + ": " + std::strerror(errno);
+        return describe_unopened_font(command.text_file, errno);
     }
     int error = read_whole_file(descriptor, text_max_bytes, bytes);
     if (!from_input) {
