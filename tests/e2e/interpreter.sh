@@ -46,7 +46,7 @@ jobs=${GLYMMER_INTERPRETER_JOBS:-6}
 # Debian installs the interpreter in /usr/games, which a plain PATH lacks.
 scummvm=$(command -v scummvm || echo /usr/games/scummvm)
 [ -x "$scummvm" ] || skip "scummvm is not installed"
-for tool in Xvfb xauth xdotool setxkbmap import convert python3; do
+for tool in Xvfb xauth xdotool xkbcomp import convert python3; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 for game in kq4-tbor squiggy; do
@@ -60,9 +60,13 @@ rm -rf "$out"
 mkdir -p "$out/work" "$out/failed"
 # On its way out the script ends the cases still running, and each ends its
 # interpreter and X server.
-pids=()
 end_cases() {
-    [ ${#pids[@]} -gt 0 ] && kill "${pids[@]}" 2>/dev/null
+    local running
+    # Only the jobs still running: the numbers of those that have ended may
+    # belong to other processes by now.
+    running=$(jobs -rp)
+    # shellcheck disable=SC2086
+    [ -n "$running" ] && kill $running 2>/dev/null
     wait
     [ -n "${GLYMMER_KEEP_WORK:-}" ] || rm -rf "$out/work"
 }
@@ -226,10 +230,11 @@ run_case() {
             fail "$name: glymmer failed: $(cat "$case_dir/glymmer.log")"
     fi
     start_xvfb "$case_dir" 640 480 >"$case_dir/xvfb-start.log" || fail "$name: Xvfb did not start"
-    # A keyboard that has é, ü and ½ (AltGr with e, y and 7): xdotool then
-    # presses their keys, instead of binding each to a spare key for a moment,
-    # which a busy interpreter may read after the binding has changed again.
-    setxkbmap -layout us -variant altgr-intl || fail "$name: setxkbmap failed"
+    # A US keyboard whose keys - and = give é, ü (shifted) and ½: xdotool
+    # then presses those keys, instead of binding each character to a spare
+    # key for a moment, which a busy interpreter may read after the binding
+    # has changed again. (The interpreter takes no character with AltGr.)
+    xkbcomp -w 0 "$here/lib/typing.xkb" "$DISPLAY" || fail "$name: xkbcomp failed"
     (cd "$case_dir" && unset WAYLAND_DISPLAY SDL_VIDEODRIVER &&
         HOME=$case_dir/home XDG_CONFIG_HOME=$case_dir/home XDG_CACHE_HOME=$case_dir/home \
             XDG_DATA_HOME=$case_dir/home SDL_AUDIODRIVER=dummy \
@@ -302,6 +307,7 @@ describe() {
 same_screen="the game's own screen, pixel for pixel"
 started=$SECONDS
 check_bytes || exit 1
+pids=()
 for i in "${!cases[@]}"; do
     while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
         wait -n
