@@ -322,43 +322,40 @@ for i in "${!cases[@]}"; do
     cat "$out/work/case-$i.log"
 done
 
-# Keeps a screen as a PNG in the output folder.
-keep() {
-    convert "$1" "$2"
-}
-
 for game in kq4-tbor squiggy; do
-    [ -f "$out/work/$game.game/screen.ppm" ] && keep "$out/work/$game.game/screen.ppm" "$out/$game.png"
+    [ -f "$out/work/$game.game/screen.ppm" ] && convert "$out/work/$game.game/screen.ppm" "$out/$game.png"
 done
 # The copy-protection question before anything is typed, for the text proof.
 [ -f "$out/work/kq4-tbor.game/question.ppm" ] &&
-    keep "$out/work/kq4-tbor.game/question.ppm" "$out/kq4-tbor.question.png"
+    convert "$out/work/kq4-tbor.game/question.ppm" "$out/kq4-tbor.question.png"
 
-for i in "${!cases[@]}"; do
-    read -r name game kind n typed expect <<<"${cases[$i]}"
-    [ "$expect" = - ] && continue
-    reference=$out/work/$game.game/screen.ppm
-    ours=$out/work/$name/screen.ppm
-    [ "$typed" = high ] && reference_note=", typed '$typed_ascii'" || reference_note=
-    # A case without its screens has failed already.
-    if [ ! -f "$reference" ] || [ ! -f "$ours" ]; then
-        continue
-    fi
+# judge_case NAME GAME KIND FONT TYPED EXPECT: the case's screen against the
+# game's own; a failure keeps both. A case without its screen has failed
+# already.
+judge_case() {
+    local name=$1 game=$2 kind=$3 n=$4 typed=$5 expect=$6 screen verdict region=() note=''
+    local reference=$out/work/$game.game/screen.ppm ours=$out/work/$name/screen.ppm
+    [ -f "$reference" ] && [ -f "$ours" ] || return 0
     screen='copy-protection box after typing'
     [ "$game" = squiggy ] && screen='title menu'
-    what="$game, $(describe "$kind" "$n" "$typed"), $screen"
-    region=()
+    [ "$typed" = high ] && note=", typed '$typed_ascii'"
     [ "$expect" = only ] && region=("${drawn[$game.$n]}")
     if verdict=$(python3 "$here/lib/screen_diff.py" "$expect" "$reference" "$ours" "${region[@]}"); then
-        echo "ok: $what: ${verdict:-$same_screen}"
-    else
-        mkdir -p "$out/failed/$name"
-        keep "$reference" "$out/failed/$name/game.png"
-        keep "$ours" "$out/failed/$name/glymmer.png"
-        echo "FAIL: $what: $verdict against the game's own screen$reference_note" \
-            "(both in ${out#"$(dirname "$glymmer")"/}/failed/$name)"
-        failures=$((failures + 1))
+        echo "ok: $game, $(describe "$kind" "$n" "$typed"), $screen: ${verdict:-$same_screen}"
+        return 0
     fi
+    mkdir -p "$out/failed/$name"
+    convert "$reference" "$out/failed/$name/game.png"
+    convert "$ours" "$out/failed/$name/glymmer.png"
+    echo "FAIL: $game, $(describe "$kind" "$n" "$typed"), $screen: $verdict against the game's" \
+        "own screen$note (both in ${out#"$(dirname "$glymmer")"/}/failed/$name)"
+    return 1
+}
+
+for i in "${!cases[@]}"; do
+    # shellcheck disable=SC2086
+    set -- ${cases[$i]}
+    [ "$6" = - ] || judge_case "$@" || failures=$((failures + 1))
 done
 rmdir "$out/failed" 2>/dev/null
 [ $failures -eq 0 ] || fail "$failures of the interpreter cases failed"
