@@ -9,11 +9,12 @@ FONT ?= $(SAMPLE)
 # What building the program needs from Debian, and what the tests add. kitty
 # finds OpenGL at run time, so Mesa's software renderer is named here. The
 # BDF test runs FontForge, bdftopcf, pcf2bdf and otf2bdf on the X11 fonts and
-# DejaVu.
+# DejaVu. The interpreter test runs the shared games in ScummVM and edits
+# BDF fonts with Python.
 BUILD_PACKAGES = cmake ninja-build g++ libsdl2-dev zlib1g-dev
 TEST_PACKAGES = libgtest-dev libpng-dev xvfb xauth xdotool imagemagick tmux strace kitty xterm libgl1 \
                 libgl1-mesa-dri fonts-dejavu-core fontforge python3-fontforge xfonts-utils pcf2bdf \
-                otf2bdf xfonts-base
+                otf2bdf xfonts-base scummvm python3
 
 .PHONY: all deps test-deps configure build run test bench clean
 
