@@ -13,7 +13,9 @@
 # - a font grown to 256 characters gives the same screen, and é ü ½ (CP437
 #   0x82 0x81 0xAB) typed into kq4's edit field are drawn from the added
 #   glyphs, which copy the glyphs of '#', '"' and 'L'; with the game's own
-#   font of 128 characters the interpreter draws nothing for them.
+#   font of 128 characters the interpreter draws nothing for them;
+# - the copy-protection question set by --text in font 4, wrapped at the
+#   box's width, has its ink where the interpreter drew it, pixel for pixel.
 #
 #   bash interpreter.sh GLYMMER SOURCE_DIR
 #
@@ -329,6 +331,44 @@ done
 [ -f "$out/work/kq4-tbor.game/question.ppm" ] &&
     convert "$out/work/kq4-tbor.game/question.ppm" "$out/kq4-tbor.question.png"
 
+# The text proof against the interpreter: the copy-protection question set
+# by --text in font 4, wrapped at the width of the box's text (298 pixels of
+# white less 4 on each side), has its ink exactly where the interpreter drew
+# the box's text, line for line. The question comes from the fixed seed; the
+# first two lines are one paragraph that the wrap must break as the box does.
+question_text='In order to verify your legal ownership, please use your "King'"'"'s Quest IV" manual to answer the following question:
+
+On page 6, what is the ninth word in the first paragraph?'
+# Where the box's text starts on the screen, and the proof's margin.
+question_origin=(10 19)
+proof_margin=4
+box_text_width=290
+
+check_text_proof() {
+    local question=$out/work/kq4-tbor.game/question.ppm dir=$out/work/text-proof verdict
+    local lines=4 line_height=9
+    [ -f "$question" ] || return 1
+    mkdir -p "$dir"
+    if ! "$glymmer" --text "$question_text" --width "$box_text_width" --png "$dir/proof.png" \
+        "$games/kq4-tbor/font.004" >"$dir/glymmer.log" 2>&1; then
+        echo "FAIL: kq4-tbor, font 4, the text proof: glymmer failed: $(cat "$dir/glymmer.log")"
+        return 1
+    fi
+    convert "$dir/proof.png" -crop "${box_text_width}x$((lines * line_height))+$proof_margin+$proof_margin" \
+        +repage "ppm:$dir/text.ppm"
+    if verdict=$(LINE_HEIGHT=$line_height python3 "$here/lib/ink_diff.py" "$dir/text.ppm" "$question" \
+        "${question_origin[@]}" "$box_text_width" $((lines * line_height))); then
+        echo "ok: kq4-tbor, font 4, copy-protection box: the text proof: $verdict"
+        return 0
+    fi
+    mkdir -p "$out/failed/text-proof"
+    convert "$question" "$out/failed/text-proof/game.png"
+    cp "$dir/proof.png" "$out/failed/text-proof/glymmer.png"
+    echo "FAIL: kq4-tbor, font 4, copy-protection box: the text proof: $verdict against the" \
+        "interpreter's (both in ${out#"$(dirname "$glymmer")"/}/failed/text-proof)"
+    return 1
+}
+
 # judge_case NAME GAME KIND FONT TYPED EXPECT: the case's screen against the
 # game's own; a failure keeps both. A case without its screen has failed
 # already.
@@ -357,6 +397,7 @@ for i in "${!cases[@]}"; do
     set -- ${cases[$i]}
     [ "$6" = - ] || judge_case "$@" || failures=$((failures + 1))
 done
+check_text_proof || failures=$((failures + 1))
 rmdir "$out/failed" 2>/dev/null
 [ $failures -eq 0 ] || fail "$failures of the interpreter cases failed"
 echo "all ${#cases[@]} interpreter cases passed in $((SECONDS - started)) s"
