@@ -42,6 +42,10 @@ run: deps configure
 	cmake --build $(BUILD) -j $(JOBS) --target glymmer
 	cd $(BUILD) && ./glymmer '$(run_font)'
 
+# The interpreter suite judges the fonts a run writes, not the compiler that
+# built it, and runs for a minute: the other trees leave it to make test.
+ONCE_ONLY = 'e2e\.interpreter'
+
 # Configures again, so that a tree first configured without GoogleTest gets
 # its unit tests once test-deps has installed it. The tests, CI and the
 # developers build with warnings as errors; a user's or a packager's build
@@ -98,7 +102,7 @@ test-sanitize: test-deps
 	@test -f $(SANITIZE_BUILD)/build.ninja || cmake -S . -B $(SANITIZE_BUILD) -G Ninja \
 	    -DCMAKE_CXX_COMPILER=g++ -DGLYMMER_SANITIZE=ON $(WERROR)
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+	cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) -E $(ONCE_ONLY)
 
 # The program under Valgrind (linked dynamically, as Valgrind needs to watch
 # its heap) on the paths a run can take: nothing
@@ -118,7 +122,7 @@ test-clang: test-deps
 	@test -f $(CLANG_BUILD)/build.ninja || cmake -S . -B $(CLANG_BUILD) -G Ninja \
 	    -DCMAKE_CXX_COMPILER=clang++-14 $(WERROR)
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
-	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS) -E $(ONCE_ONLY)
 
 format-check:
 	@tools/install-packages clang-format
