@@ -79,6 +79,9 @@ int put_out(const canvas& picture, const command_line& command, picture_screen s
         }
         return write_frame_png(view_of(picture), command.png_file, command.png_scale, guarded);
     }
+    // The text read from standard input leaves no keys there.
+    set_display_input_spent(command.text_file != nullptr &&
+                            std::strcmp(command.text_file, standard_output_name) == 0);
     if (!show_frame(view_of(picture), screen.backend)) {
         return report_error(screen.cannot_start);
     }

@@ -5,8 +5,11 @@
 // frame_file.h) and, optionally, the window's title; the program shows the
 // frame until a key, exactly as glymmer would in the same place (a window if
 // one opens, else the terminal, else headless), and ends the run with status
-// 0. A third argument "window", after the title, says the user named the
-// window: then it is the window or a message and status 1.
+// 0. After the title, the argument "window" says the user named the window:
+// then it is the window or a message and status 1; and "input-spent" (after
+// "window" where both are given) that standard input was read to its end for
+// the picture, so that a screen taking over from the window does not count
+// its end as a key.
 #include <unistd.h>
 
 #include <climits>
@@ -27,9 +30,11 @@ int refuse_arguments() {
 } // namespace
 
 int main(int argc, char** argv) {
-    // A third argument "window" says the user named the window.
-    bool arguments_fit =
-        argc == 2 || argc == 3 || (argc == 4 && std::strcmp(argv[3], "window") == 0);
+    bool only_window = argc >= 4 && std::strcmp(argv[3], "window") == 0;
+    int spent_at = only_window ? 4 : 3;
+    bool input_spent = argc > spent_at && std::strcmp(argv[spent_at], "input-spent") == 0;
+    // The descriptor alone, or with the title and the words that follow it.
+    bool arguments_fit = argc == 2 || (argc >= 3 && argc == spent_at + (input_spent ? 1 : 0));
     if (!arguments_fit) {
         return refuse_arguments();
     }
@@ -44,9 +49,10 @@ int main(int argc, char** argv) {
     if (argc >= 3) {
         set_display_title(argv[2]);
     }
-    if (argc == 4) {
+    if (only_window) {
         choose_display(display_window);
     }
+    set_display_input_spent(input_spent);
     if (!display_open({frame.pixels.data(), frame.width, frame.height})) {
         std::fprintf(stderr, "glymmer: no window can be shown here: SDL2 could not open one\n");
         return 1;
