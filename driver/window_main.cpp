@@ -5,11 +5,11 @@
 // frame_file.h) and, optionally, the window's title; the program shows the
 // frame until a key, exactly as glymmer would in the same place (a window if
 // one opens, else the terminal, else headless), and ends the run with status
-// 0. After the title, the argument "window" says the user named the window:
-// then it is the window or a message and status 1; and "input-spent" (after
-// "window" where both are given) that standard input was read to its end for
-// the picture, so that a screen taking over from the window does not count
-// its end as a key.
+// 0. After the title come, in this order, any of these words: "window", the
+// user named the window: then it is the window or a message and status 1;
+// "input-spent", standard input was read to its end for the picture, so
+// that a screen taking over from the window does not count its end as a key;
+// "failed", the run has failed already and ends with status 1 after the key.
 #include <unistd.h>
 
 #include <climits>
@@ -22,6 +22,10 @@
 
 namespace {
 
+// The words that may follow the title, in their order.
+enum argument_word { word_window, word_input_spent, word_failed, word_count };
+constexpr const char* argument_words[word_count] = {"window", "input-spent", "failed"};
+
 int refuse_arguments() {
     std::fprintf(stderr, "glymmer-window: started by glymmer, with the descriptor of a frame\n");
     return 2;
@@ -30,12 +34,19 @@ int refuse_arguments() {
 } // namespace
 
 int main(int argc, char** argv) {
-    bool only_window = argc >= 4 && std::strcmp(argv[3], "window") == 0;
-    int spent_at = only_window ? 4 : 3;
-    bool input_spent = argc > spent_at && std::strcmp(argv[spent_at], "input-spent") == 0;
-    // The descriptor alone, or with the title and the words that follow it.
-    bool arguments_fit = argc == 2 || (argc >= 3 && argc == spent_at + (input_spent ? 1 : 0));
-    if (!arguments_fit) {
+    // Each word at most once, in its order.
+    bool given[word_count] = {false, false, false};
+    int word = 0;
+    for (int i = 3; i < argc; ++i) {
+        while (word < word_count && std::strcmp(argv[i], argument_words[word]) != 0) {
+            ++word;
+        }
+        if (word == word_count) {
+            return refuse_arguments();
+        }
+        given[word++] = true;
+    }
+    if (argc < 2) {
         return refuse_arguments();
     }
     char* end = nullptr;
@@ -49,15 +60,16 @@ int main(int argc, char** argv) {
     if (argc >= 3) {
         set_display_title(argv[2]);
     }
-    if (only_window) {
+    if (given[word_window]) {
         choose_display(display_window);
     }
-    set_display_input_spent(input_spent);
+    set_display_input_spent(given[word_input_spent]);
+    set_display_run_failed(given[word_failed]);
     if (!display_open({frame.pixels.data(), frame.width, frame.height})) {
         std::fprintf(stderr, "glymmer: no window can be shown here: SDL2 could not open one\n");
         return 1;
     }
     display_wait_for_key();
     display_close();
-    return 0;
+    return given[word_failed] ? 1 : 0;
 }

@@ -37,6 +37,12 @@ const char* display_title();
 void set_display_input_spent(bool spent);
 // What set_display_input_spent said last; false until it is called.
 bool display_input_spent();
+// Says whether the run has failed already, its messages out (a text with
+// characters that have no glyph): where the window program ends the run
+// (display_wait_for_key), it then ends with status 1 after the key, as the
+// run would.
+void set_display_run_failed(bool failed);
+bool display_run_failed();
 
 // The calls come in this order: choose_display (optional), display_open,
 // then, when it returned true, display_wait_for_key and display_close.

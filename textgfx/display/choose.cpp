@@ -22,6 +22,7 @@ bool shown_nowhere = false;
 // The frame the open screen shows, for a fallback after the window.
 frame_view open_frame = {nullptr, 0, 0};
 bool input_spent = false;
+bool run_failed = false;
 
 bool open_backend_for(display_backend backend, frame_view frame) {
     switch (backend) {
@@ -92,6 +93,14 @@ void set_display_input_spent(bool spent) {
 
 bool display_input_spent() {
     return input_spent;
+}
+
+void set_display_run_failed(bool failed) {
+    run_failed = failed;
+}
+
+bool display_run_failed() {
+    return run_failed;
 }
 
 display_backend current_display() {

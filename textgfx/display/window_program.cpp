@@ -28,9 +28,11 @@ constexpr const char window_program_name[] = "glymmer-window";
 constexpr const char installed_folder[] = "../libexec/glymmer/";
 
 // The arguments that tell the window program to show a window or nothing,
-// and that standard input was read to its end for the picture.
+// that standard input was read to its end for the picture, and that the run
+// ends with status 1.
 constexpr const char only_window_argument[] = "window";
 constexpr const char input_spent_argument[] = "input-spent";
+constexpr const char run_failed_argument[] = "failed";
 
 char window_program_path[PATH_MAX];
 frame_view handed_frame = {nullptr, 0, 0};
@@ -120,14 +122,18 @@ void exec_window_program() {
         std::memcpy(only_window, only_window_argument, sizeof only_window);
         char input_spent[sizeof input_spent_argument];
         std::memcpy(input_spent, input_spent_argument, sizeof input_spent);
-        char* arguments[5] = {window_program_path, descriptor, const_cast<char*>(display_title()),
-                              nullptr, nullptr};
+        char run_failed[sizeof run_failed_argument];
+        std::memcpy(run_failed, run_failed_argument, sizeof run_failed);
+        char* arguments[7] = {window_program_path, descriptor, const_cast<char*>(display_title())};
         char** next = arguments + 3;
         if (handed_only_window) {
             *next++ = only_window;
         }
         if (display_input_spent()) {
-            *next = input_spent;
+            *next++ = input_spent;
+        }
+        if (display_run_failed()) {
+            *next = run_failed;
         }
         std::fflush(nullptr);
         execv(window_program_path, arguments);
