@@ -159,7 +159,7 @@ pixel_case() {
     fail() { pixel_fail "[$name] $*"; }
     # The checker's verdict on the last screenshot says what was wrong.
     fail_check() { fail "$*: $(cat "$case_dir/check.txt" 2>/dev/null)"; }
-    ln -s "$font" "$case_dir/$font_name"
+    ln -sf "$font" "$case_dir/$font_name"
     # The emulators keep their settings, caches and sockets under these.
     export HOME=$case_dir/home XDG_CONFIG_HOME=$case_dir/home/config \
         XDG_CACHE_HOME=$case_dir/home/cache XDG_RUNTIME_DIR=$case_dir/home/run
