@@ -65,8 +65,9 @@ bool read_font_value(const char* path, sci_font* font, std::vector<guarded_file>
 }
 
 // The picture out, with --png or on the screen.
+// failed: the run ends with status 1 however the picture goes out.
 int put_out(const canvas& picture, const command_line& command, picture_screen screen,
-            std::vector<guarded_file>& guarded) {
+            std::vector<guarded_file>& guarded, bool failed) {
     if (command.png_file != nullptr) {
         if (command.text_file != nullptr &&
             std::strcmp(command.text_file, standard_output_name) != 0) {
@@ -74,6 +75,11 @@ int put_out(const canvas& picture, const command_line& command, picture_screen s
         }
         return write_frame_png(view_of(picture), command.png_file, command.png_scale, guarded);
     }
+    // The text read from standard input leaves no keys there; and the
+    // window program, which ends the run, ends it as this run would.
+    set_display_input_spent(command.text_file != nullptr &&
+                            std::strcmp(command.text_file, standard_output_name) == 0);
+    set_display_run_failed(failed);
     if (!show_frame(view_of(picture), screen.backend)) {
         return report_error(screen.cannot_start);
     }
@@ -170,7 +176,7 @@ int show_chart(const command_line& command, picture_screen screen) {
     if (!read_font_value(command.operand, &font, guarded)) {
         return exit_failed;
     }
-    return put_out(draw_font_chart(font, command.operand), command, screen, guarded);
+    return put_out(draw_font_chart(font, command.operand), command, screen, guarded, false);
 }
 
 int show_text(const command_line& command, picture_screen screen) {
@@ -218,7 +224,7 @@ int show_text(const command_line& command, picture_screen screen) {
             std::to_string(proof_max_side) + " a side, " + std::to_string(proof_max_pixels) +
             " in all); --width wraps it");
     }
-    int status = put_out(proof.picture, command, screen, guarded);
+    int status = put_out(proof.picture, command, screen, guarded, missing);
     return status == exit_ok && missing ? exit_failed : status;
 }
 
