@@ -52,9 +52,8 @@ constexpr std::size_t sci_position_base = 2; // offsets count from file position
 constexpr std::size_t sci_reachable_bytes = sci_max_file_bytes;
 
 // The font as far as it was read, kept until the process ends or the next
-// font. In static storage, starting on a page of its own, so only the pages
-// that the file fills are ever touched.
-alignas(4096) std::uint8_t sci_bytes[sci_reachable_bytes];
+// font.
+std::uint8_t sci_bytes[sci_reachable_bytes];
 std::size_t sci_length = 0;
 bool sci_loaded = false;
 // Where read_sci_glyph_rows takes its rows from: just past the size bytes of
