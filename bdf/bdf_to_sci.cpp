@@ -131,9 +131,15 @@ std::string describe_codes(std::vector<int> codes) {
         while (end + 1 < codes.size() && codes[end + 1] == codes[end] + 1) {
             ++end;
         }
-        text += (runs > 0 ? ", " : "") + std::to_string(codes[at]);
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) where a
+        // string literal goes before a temporary string.
+        if (runs > 0) {
+            text += ", ";
+        }
+        text += std::to_string(codes[at]);
         if (end > at) {
-            text += "-" + std::to_string(codes[end]);
+            text += '-';
+            text += std::to_string(codes[end]);
         }
         ++runs;
         at = end + 1;
