@@ -10,8 +10,8 @@ FONT ?= $(SAMPLE)
 # finds OpenGL at run time, so Mesa's software renderer is named here. The
 # BDF test runs FontForge, bdftopcf, pcf2bdf and otf2bdf on the X11 fonts and
 # DejaVu.
-BUILD_PACKAGES = cmake ninja-build g++ libsdl2-dev
-TEST_PACKAGES = libgtest-dev libpng-dev zlib1g-dev xvfb xauth xdotool imagemagick tmux strace kitty xterm libgl1 \
+BUILD_PACKAGES = cmake ninja-build g++ libsdl2-dev zlib1g-dev
+TEST_PACKAGES = libgtest-dev libpng-dev xvfb xauth xdotool imagemagick tmux strace kitty xterm libgl1 \
                 libgl1-mesa-dri fonts-dejavu-core fontforge python3-fontforge xfonts-utils pcf2bdf \
                 otf2bdf xfonts-base
 
@@ -68,7 +68,7 @@ FUZZ_SECONDS ?= 60
 # by side for FUZZ_LONG_SECONDS each, the corpus kept in $(FUZZ_BUILD)/corpus.
 FUZZ_LONG_SECONDS ?= 3600
 FUZZ_JOBS ?= $(shell nproc)
-FUZZ_PACKAGES = clang-14 libclang-rt-14-dev llvm-14 zlib1g-dev
+FUZZ_PACKAGES = clang-14 libclang-rt-14-dev llvm-14
 FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined,implicit-integer-truncation \
              -fno-sanitize-recover=all -fno-omit-frame-pointer
 SANITIZE_BUILD ?= build-asan

@@ -7,9 +7,50 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "common/file_io.h"
+
+namespace {
+
+// Of two spellings of one name, the first in byte order, so that the choice
+// does not depend on the order the folder lists them in.
+void keep_first_spelling(std::string* kept, const std::string& name) {
+    if (kept->empty() || name < *kept) {
+        *kept = name;
+    }
+}
+
+// resource.map, or the NNN of resource.NNN (three digits), for the name in
+// small letters.
+void note_archive_name(const std::string& name, game_folder* folder) {
+    constexpr char prefix[] = "resource.";
+    constexpr std::size_t prefix_size = sizeof prefix - 1;
+    if (name.size() != prefix_size + 3) {
+        return;
+    }
+    std::string lower = lower_case(name);
+    if (lower.compare(0, prefix_size, prefix) != 0) {
+        return;
+    }
+    if (lower.compare(prefix_size, 3, "map") == 0) {
+        keep_first_spelling(&folder->map_name, name);
+        return;
+    }
+    int volume = 0;
+    for (std::size_t at = prefix_size; at < lower.size(); ++at) {
+        if (lower[at] < '0' || lower[at] > '9') {
+            return;
+        }
+        volume = volume * 10 + (lower[at] - '0');
+    }
+    if (volume < max_volumes) {
+        keep_first_spelling(&folder->volume_names[static_cast<std::size_t>(volume)], name);
+    }
+}
+
+} // namespace
 
 bool open_game_folder(const std::string& path, game_folder* folder) {
     folder->path = path;
@@ -17,6 +58,8 @@ bool open_game_folder(const std::string& path, game_folder* folder) {
         folder->path.pop_back();
     }
     folder->names.clear();
+    folder->map_name.clear();
+    folder->volume_names.assign(max_volumes, std::string());
     DIR* directory = opendir(folder->path.c_str());
     if (directory == nullptr) {
         return false;
@@ -24,11 +67,19 @@ bool open_game_folder(const std::string& path, game_folder* folder) {
     while (dirent* entry = readdir(directory)) {
         if (entry->d_name[0] != '.') {
             folder->names.emplace_back(entry->d_name);
+            note_archive_name(folder->names.back(), folder);
         }
     }
     closedir(directory);
-    std::sort(folder->names.begin(), folder->names.end());
     return true;
+}
+
+const std::string& find_volume_file(const game_folder& folder, int volume) {
+    static const std::string none;
+    if (volume < 0 || static_cast<std::size_t>(volume) >= folder.volume_names.size()) {
+        return none;
+    }
+    return folder.volume_names[static_cast<std::size_t>(volume)];
 }
 
 std::string lower_case(std::string text) {
@@ -73,23 +124,11 @@ void close_file(open_file* file) {
 }
 
 bool read_at(const open_file& file, std::uint64_t offset, std::size_t size, std::uint8_t* bytes) {
-    std::size_t got = 0;
-    while (got < size) {
-        ssize_t step =
-            pread(file.descriptor, bytes + got, size - got, static_cast<off_t>(offset + got));
-        if (step < 0 && errno == EINTR) {
-            continue;
-        }
-        if (step <= 0) {
-            return false;
-        }
-        got += static_cast<std::size_t>(step);
-    }
-    return true;
+    return read_all_at(file.descriptor, bytes, size, offset) == static_cast<ssize_t>(size);
 }
 
-std::string read_whole_file(const std::string& path, std::size_t max_size,
-                            std::vector<std::uint8_t>* bytes) {
+std::string read_game_file(const std::string& path, std::size_t max_size,
+                           std::vector<std::uint8_t>* bytes) {
     open_file file;
     std::string problem = open_for_reading(path, &file);
     if (!problem.empty()) {
@@ -117,26 +156,18 @@ std::string read_named_file(const std::string& path, std::size_t max_size,
     struct stat status;
     if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
         close(descriptor);
-        return read_whole_file(path, max_size, bytes);
+        return read_game_file(path, max_size, bytes);
     }
-    // A pipe's size is known only at its end: read in steps, one byte past
-    // the limit at most, so that a longer stream is refused, not held.
-    bytes->clear();
-    std::uint8_t step[4096];
-    for (;;) {
-        ssize_t got = read(descriptor, step, sizeof step);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            close(descriptor);
-            return got == 0 ? std::string() : path + ": read error";
-        }
-        bytes->insert(bytes->end(), step, step + got);
-        if (bytes->size() > max_size) {
-            close(descriptor);
-            bytes->clear();
-            return path + ": too large (more than " + std::to_string(max_size) + " bytes)";
-        }
+    // A pipe's size is known only at its end: it is read one byte past the
+    // limit at most, so that a longer stream is refused, not held.
+    int error = read_whole_file(descriptor, max_size, bytes);
+    close(descriptor);
+    if (error != 0) {
+        return path + ": read error";
     }
+    if (bytes->size() > max_size) {
+        bytes->clear();
+        return path + ": too large (more than " + std::to_string(max_size) + " bytes)";
+    }
+    return {};
 }

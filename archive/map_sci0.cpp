@@ -28,8 +28,28 @@ std::uint32_t read_le32(const std::uint8_t* bytes) {
 
 } // namespace
 
+bool has_sci01_volumes(const std::uint8_t* bytes, std::size_t size) {
+    bool any = false;
+    for (std::size_t at = 0; at + entry_size <= size; at += entry_size) {
+        std::uint16_t word = read_le16(bytes + at);
+        std::uint32_t place = read_le32(bytes + at + 2);
+        if (word == 0xFFFF && place == 0xFFFFFFFF) {
+            break;
+        }
+        if (word == 0xFFFF) {
+            continue;
+        }
+        unsigned volume = place >> 26;
+        if (volume % 4 != 0) {
+            return false;
+        }
+        any = any || volume != 0;
+    }
+    return any;
+}
+
 std::string read_sci0_map(const std::uint8_t* bytes, std::size_t size, map_layout layout,
-                          std::vector<map_entry>* entries) {
+                          int wanted_type, std::vector<map_entry>* entries) {
     unsigned offset_bits = layout == map_sci01 ? 28 : 26;
     std::uint32_t offset_mask = (std::uint32_t{1} << offset_bits) - 1;
     // Entries are read only while a whole one is left in the file.
@@ -39,7 +59,7 @@ std::string read_sci0_map(const std::uint8_t* bytes, std::size_t size, map_layou
         if (word == 0xFFFF && place == 0xFFFFFFFF) {
             return {};
         }
-        if (word == 0xFFFF) {
+        if (word == 0xFFFF || (wanted_type != any_type && word >> 11 != wanted_type)) {
             continue;
         }
         entries->push_back({word >> 11, word & 0x7FF, static_cast<int>(place >> offset_bits),

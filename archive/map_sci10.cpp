@@ -14,7 +14,7 @@
 #include "common/le16.h"
 
 std::string read_sci10_entries(const std::uint8_t* bytes, const std::vector<type_span>& spans,
-                               std::vector<map_entry>* entries) {
+                               int wanted_type, std::vector<map_entry>* entries) {
     for (const type_span& span : spans) {
         // The table's bounds were checked against the map's size; a run
         // that is not whole entries is a damaged table.
@@ -23,6 +23,9 @@ std::string read_sci10_entries(const std::uint8_t* bytes, const std::vector<type
             std::snprintf(problem, sizeof problem,
                           "the map's entries of type %d are not whole 6-byte entries", span.type);
             return problem;
+        }
+        if (wanted_type != any_type && span.type != wanted_type) {
+            continue;
         }
         for (std::size_t at = span.begin; at < span.end; at += sci10_entry_size) {
             std::uint32_t place = static_cast<std::uint32_t>(read_le16(bytes + at + 2)) |

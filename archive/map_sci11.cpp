@@ -16,13 +16,16 @@
 #include "common/le16.h"
 
 std::string read_sci11_entries(const std::uint8_t* bytes, const std::vector<type_span>& spans,
-                               std::vector<map_entry>* entries) {
+                               int wanted_type, std::vector<map_entry>* entries) {
     for (const type_span& span : spans) {
         if ((span.end - span.begin) % sci11_entry_size != 0) {
             char problem[96];
             std::snprintf(problem, sizeof problem,
                           "the map's entries of type %d are not whole 5-byte entries", span.type);
             return problem;
+        }
+        if (wanted_type != any_type && span.type != wanted_type) {
+            continue;
         }
         for (std::size_t at = span.begin; at < span.end; at += sci11_entry_size) {
             std::uint32_t units = static_cast<std::uint32_t>(read_le16(bytes + at + 2)) |

@@ -8,10 +8,17 @@
 // from 0 or 1 upwards, so a map read with 6-bit volumes whose every volume is
 // a multiple of 4, and not all 0, is one with 4-bit volumes (its offsets, all
 // below 64 MB, leave the two bits between the fields clear).
+//
+// A resource listed twice is no damage: multi-disk games list shared
+// resources once per disk, and later releases add changed resources under
+// the same number. The interpreter of SCI0 and SCI01 games takes the first
+// entry, that of SCI1.0 and SCI1.1 games the last; the map keeps only that
+// one.
 #include "archive/resource_map.h"
 
-#include <algorithm>
-#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
 
 #include "archive/map_layouts.h"
 #include "common/le16.h"
@@ -24,10 +31,11 @@ bool entries_fit(const std::uint8_t* bytes, const std::vector<type_span>& spans,
         if ((span.end - span.begin) % entry_size != 0) {
             return false;
         }
+        // Sorted by number; a number given twice stays in order.
         int last = -1;
         for (std::size_t at = span.begin; at < span.end; at += entry_size) {
             int number = read_le16(bytes + at);
-            if (number <= last) {
+            if (number < last) {
                 return false;
             }
             last = number;
@@ -36,7 +44,8 @@ bool entries_fit(const std::uint8_t* bytes, const std::vector<type_span>& spans,
     return true;
 }
 
-std::string read_sci1_map(const std::uint8_t* bytes, std::size_t size, resource_map* map) {
+std::string read_sci1_map(const std::uint8_t* bytes, std::size_t size, int wanted_type,
+                          resource_map* map) {
     std::vector<type_span> spans;
     std::string problem = read_type_table(bytes, size, &spans);
     if (!problem.empty()) {
@@ -45,59 +54,74 @@ std::string read_sci1_map(const std::uint8_t* bytes, std::size_t size, resource_
     bool six = entries_fit(bytes, spans, sci10_entry_size);
     bool five = !six && entries_fit(bytes, spans, sci11_entry_size);
     map->layout = five ? map_sci11 : map_sci10;
-    return five ? read_sci11_entries(bytes, spans, &map->entries)
-                : read_sci10_entries(bytes, spans, &map->entries);
+    return five ? read_sci11_entries(bytes, spans, wanted_type, &map->entries)
+                : read_sci10_entries(bytes, spans, wanted_type, &map->entries);
 }
 
-map_layout sci0_split(const std::vector<map_entry>& entries) {
-    bool any = false;
-    for (const map_entry& entry : entries) {
-        if (entry.volume % 4 != 0) {
-            return map_sci0;
+std::string read_sci0_family(const std::uint8_t* bytes, std::size_t size, int wanted_type,
+                             resource_map* map) {
+    map->layout = has_sci01_volumes(bytes, size) ? map_sci01 : map_sci0;
+    return read_sci0_map(bytes, size, map->layout, wanted_type, &map->entries);
+}
+
+// One slot per resource of a group: SCI0 entries hold the type and number in
+// 16 bits; SCI1 entries come in one run per type, numbered in 16 bits.
+constexpr std::size_t slot_count = 1 << 16;
+
+std::size_t slot_of(map_layout layout, const map_entry& entry) {
+    bool sci0 = layout == map_sci0 || layout == map_sci01;
+    return static_cast<std::size_t>(sci0 ? entry.type << 11 | entry.number : entry.number);
+}
+
+// Keeps one entry per resource, in one pass: each slot holds where its
+// resource's kept entry is (plus 1), and is cleared once its group is done.
+// The slots come zeroed from calloc, whose fresh pages cost nothing until a
+// slot on them is touched.
+void drop_repeats(map_layout layout, std::vector<map_entry>* entries) {
+    bool keep_last = layout == map_sci10 || layout == map_sci11;
+    bool sci0 = !keep_last;
+    std::unique_ptr<std::uint32_t, decltype(&std::free)> slots(
+        static_cast<std::uint32_t*>(std::calloc(slot_count, sizeof(std::uint32_t))), &std::free);
+    if (slots == nullptr) {
+        throw std::bad_alloc();
+    }
+    std::uint32_t* kept_at = slots.get();
+    std::size_t kept = 0;
+    std::size_t group_start = 0;
+    for (std::size_t i = 0; i < entries->size(); ++i) {
+        map_entry entry = (*entries)[i];
+        if (!sci0 && kept > group_start && (*entries)[kept - 1].type != entry.type) {
+            for (std::size_t k = group_start; k < kept; ++k) {
+                kept_at[slot_of(layout, (*entries)[k])] = 0;
+            }
+            group_start = kept;
         }
-        any = any || entry.volume != 0;
-    }
-    return any ? map_sci01 : map_sci0;
-}
-
-std::string read_sci0_family(const std::uint8_t* bytes, std::size_t size, resource_map* map) {
-    std::string problem = read_sci0_map(bytes, size, map_sci0, &map->entries);
-    if (!problem.empty() || sci0_split(map->entries) == map_sci0) {
-        map->layout = map_sci0;
-        return problem;
-    }
-    map->entries.clear();
-    map->layout = map_sci01;
-    return read_sci0_map(bytes, size, map_sci01, &map->entries);
-}
-
-// A resource listed twice would have two places to come from; the
-// interpreter would take one, but which is not the map's to say.
-std::string find_repeat(std::vector<map_entry> entries) {
-    std::sort(entries.begin(), entries.end(), [](const map_entry& a, const map_entry& b) {
-        return a.type != b.type ? a.type < b.type : a.number < b.number;
-    });
-    for (std::size_t i = 1; i < entries.size(); ++i) {
-        if (entries[i].type == entries[i - 1].type && entries[i].number == entries[i - 1].number) {
-            char problem[96];
-            std::snprintf(problem, sizeof problem, "the map lists %s.%03d twice",
-                          resource_type_name(entries[i].type).c_str(), entries[i].number);
-            return problem;
+        std::uint32_t& slot = kept_at[slot_of(layout, entry)];
+        if (slot == 0) {
+            (*entries)[kept] = entry;
+            slot = static_cast<std::uint32_t>(++kept);
+        } else if (keep_last) {
+            (*entries)[slot - 1] = entry;
         }
     }
-    return {};
+    entries->resize(kept);
 }
 
 } // namespace
 
-std::string read_resource_map(const std::uint8_t* bytes, std::size_t size, resource_map* map) {
+std::string read_resource_map(const std::uint8_t* bytes, std::size_t size, resource_map* map,
+                              int wanted_type) {
     map->entries.clear();
     if (size > max_map_size) {
         return "too large to be a resource map";
     }
-    std::string problem = has_type_table(bytes, size) ? read_sci1_map(bytes, size, map)
-                                                      : read_sci0_family(bytes, size, map);
-    return problem.empty() ? find_repeat(map->entries) : problem;
+    std::string problem = has_type_table(bytes, size)
+                              ? read_sci1_map(bytes, size, wanted_type, map)
+                              : read_sci0_family(bytes, size, wanted_type, map);
+    if (problem.empty()) {
+        drop_repeats(map->layout, &map->entries);
+    }
+    return problem;
 }
 
 const char* map_layout_name(map_layout layout) {

@@ -25,6 +25,9 @@ struct map_entry {
 
 struct resource_map {
     map_layout layout = map_sci0;
+    // One per resource, the one the interpreter takes where the map lists a
+    // resource more than once: the first in SCI0 and SCI01 maps, the last in
+    // SCI1.0 and SCI1.1 maps.
     std::vector<map_entry> entries;
 };
 
@@ -32,9 +35,15 @@ struct resource_map {
 // widest entries, is far below it. A larger file is no map.
 inline constexpr std::size_t max_map_size = 1 << 20;
 
-// Reads the map's bytes. Returns empty on success, else what is wrong, for a
-// message that names the map's file.
-std::string read_resource_map(const std::uint8_t* bytes, std::size_t size, resource_map* map);
+// Every type, for read_resource_map.
+inline constexpr int any_type = -1;
+
+// Reads the map's bytes, keeping the entries of wanted_type only (font_type
+// for a listing of fonts), or all of them. The whole map is checked either
+// way. Returns empty on success, else what is wrong, for a message that
+// names the map's file.
+std::string read_resource_map(const std::uint8_t* bytes, std::size_t size, resource_map* map,
+                              int wanted_type = any_type);
 
 const char* map_layout_name(map_layout layout);
 

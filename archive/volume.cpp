@@ -119,14 +119,13 @@ std::string locate_resource(const game_folder& folder, map_layout layout, const 
                             volume_set* volumes, located_resource* resource) {
     resource->layout = layout;
     resource->entry = entry;
-    std::string wanted = volume_file_name(layout, entry.volume);
-    resource->volume_name = find_game_file(folder, wanted);
+    int number = layout == map_sci11 ? 0 : entry.volume;
+    resource->volume_name = find_volume_file(folder, number);
     if (resource->volume_name.empty()) {
-        return folder.path + "/" + wanted + ": not found, though the map places " +
-               entry_name(entry) + " there";
+        return folder.path + "/" + volume_file_name(layout, entry.volume) +
+               ": not found, though the map places " + entry_name(entry) + " there";
     }
     resource->volume_path = folder.path + "/" + resource->volume_name;
-    int number = layout == map_sci11 ? 0 : entry.volume;
     auto held = volumes->files.find(number);
     if (held == volumes->files.end()) {
         open_file opened;

@@ -1,4 +1,5 @@
 // A BDF font as the reader leaves it: only what an SCI font can take from it.
+// Its glyphs are those of the codes 0 to 255; the rest are only counted.
 #pragma once
 
 #include <cstddef>
@@ -6,7 +7,7 @@
 #include <vector>
 
 struct bdf_glyph {
-    int encoding; // ENCODING's code, -1 for an unencoded glyph
+    int encoding; // the SCI code, 0 to 255, that the glyph's ENCODING gives
     int dwidth;   // DWIDTH's x: the advance in pixels
     int width;    // BBX: the bitmap's size and where its bottom-left pixel lies
     int height;   // relative to the glyph's origin, y up from the baseline
@@ -21,6 +22,12 @@ struct bdf_font {
     int descent; // FONT_DESCENT, or the FONTBOUNDINGBOX's bottom below the baseline
     std::vector<bdf_glyph> glyphs;
     std::vector<std::uint8_t> bits; // top row first, bit 7 leftmost
+    // The glyphs that no code from 0 to 255 holds: the codes of those over
+    // 255 or, read through a code page, the characters that it lacks; and
+    // how many have no code at all (ENCODING -1 alone).
+    std::vector<int> left_out_codes;
+    bool left_out_are_characters = false;
+    int unencoded = 0;
 };
 
 // Whether the pixel at column and row (from the BBX's top-left) is ink.

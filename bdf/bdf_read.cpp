@@ -38,9 +38,13 @@
 #include "bdf/bdf_read.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "bdf/bdf_lines.h"
+#include "convert/sci_font.h"
 
 namespace {
 
@@ -69,6 +73,10 @@ struct reader_state {
     std::string_view words[max_words];
     int word_count = 0;
     bdf_read_error* error;
+    const code_page* page = nullptr;
+    // Every ENCODING of 0 or more with the line of its glyph, kept or not,
+    // so that two glyphs of one code are found.
+    std::vector<std::pair<int, int>> encodings;
 };
 
 bool fail(reader_state& state, std::string message) {
@@ -78,12 +86,15 @@ bool fail(reader_state& state, std::string message) {
 }
 
 // The next line as it stands, into line; false with the failure set when the
-// text has none (at_end says what was due) or it is too long or holds a NUL.
-bool take_line(reader_state& state, std::string_view* line, const std::string& at_end) {
+// text has none (due says what was due, null inside a BITMAP) or it is too
+// long or holds a NUL. The message is made only on a failure: a font has a
+// line for each row of every glyph.
+bool take_line(reader_state& state, std::string_view* line, const char* due) {
     switch (next_bdf_line(state.lines, line)) {
     case bdf_line_end:
         ++state.lines.number;
-        return fail(state, at_end);
+        return fail(state, due == nullptr ? std::string("the file ends inside a BITMAP")
+                                          : std::string("the file ends where ") + due + " is due");
     case bdf_line_too_long:
         return fail(state, "a line longer than " + std::to_string(bdf_max_line_bytes) + " bytes");
     case bdf_line_nul:
@@ -98,7 +109,7 @@ bool take_line(reader_state& state, std::string_view* line, const std::string& a
 // At the end of the text, false with the message that names what was due.
 bool next_line(reader_state& state, const char* due, bool keep_comments = false) {
     for (;;) {
-        if (!take_line(state, &state.line, std::string("the file ends where ") + due + " is due")) {
+        if (!take_line(state, &state.line, due)) {
             return false;
         }
         state.word_count = split_bdf_words(state.line, state.words, max_words);
@@ -138,10 +149,9 @@ bool read_values(reader_state& state, const value_spec* specs, int required, int
     for (int at = 0; at < given; ++at) {
         std::string message;
         const value_spec& spec = specs[at];
-        if (!read_bdf_number(state.words[at + 1], spec.minimum, spec.maximum,
-                             (std::string(state.words[0]) + " " + spec.name).c_str(), &values[at],
-                             &message)) {
-            return fail(state, message);
+        if (!read_bdf_number(state.words[at + 1], spec.minimum, spec.maximum, spec.name,
+                             &values[at], &message)) {
+            return fail(state, std::string(state.words[0]) + " " + message);
         }
     }
     return true;
@@ -341,7 +351,7 @@ bool read_hex_row(reader_state& state, bdf_font& font, int width) {
 bool read_bitmap(reader_state& state, bdf_font& font, const bdf_glyph& glyph) {
     for (int row = 0; row < glyph.height; ++row) {
         std::string_view line;
-        if (!take_line(state, &line, "the file ends inside a BITMAP")) {
+        if (!take_line(state, &line, nullptr)) {
             return false;
         }
         state.line = line;
@@ -352,12 +362,47 @@ bool read_bitmap(reader_state& state, bdf_font& font, const bdf_glyph& glyph) {
     return true;
 }
 
+// The SCI code of a glyph: its ENCODING, or the code that the page gives
+// the character of that ENCODING; with a page, "ENCODING -1 CODE" is CODE.
+// -1 where the glyph has none (then *character says whether a page lacked
+// its character).
+int sci_code_of(const reader_state& state, int encoding, int other_code, bool* character) {
+    *character = false;
+    if (state.page == nullptr) {
+        return encoding;
+    }
+    if (encoding < 0) {
+        return other_code < sci_max_char_count ? other_code : -1;
+    }
+    *character = true;
+    return code_for_character(*state.page, static_cast<char32_t>(encoding));
+}
+
+// Keeps the glyph read last when a code of 0 to 255 holds it, else counts it
+// and gives its rows back.
+void keep_glyph(const reader_state& state, bdf_font& font, bdf_glyph glyph, int other_code) {
+    bool character = false;
+    int code = sci_code_of(state, glyph.encoding, other_code, &character);
+    if (code >= 0 && code < sci_max_char_count) {
+        glyph.encoding = code;
+        font.glyphs.push_back(glyph);
+        return;
+    }
+    font.bits.resize(glyph.bits_at);
+    if (character || glyph.encoding >= sci_max_char_count) {
+        font.left_out_codes.push_back(glyph.encoding);
+    } else {
+        ++font.unencoded;
+    }
+}
+
 bool read_glyph(reader_state& state, bdf_font& font, const header_values& header) {
     bdf_glyph glyph{0, header.dwidth, 0, 0, 0, 0, font.bits.size(), state.lines.number};
     if (state.word_count < 2) {
         return fail(state, "STARTCHAR has no name");
     }
     bool have_encoding = false, have_dwidth = header.have_dwidth, have_box = false;
+    int other_code = -1;
     for (;;) {
         if (!next_line(state, "BITMAP")) {
             return false;
@@ -371,6 +416,7 @@ bool read_glyph(reader_state& state, bdf_font& font, const header_values& header
             }
             have_encoding = true;
             glyph.encoding = values[0];
+            other_code = state.word_count == 3 ? values[1] : -1;
         } else if (keyword == "DWIDTH") {
             if (!read_values(state, pair_specs, 2, 0, values)) {
                 return false;
@@ -414,28 +460,45 @@ bool read_glyph(reader_state& state, bdf_font& font, const header_values& header
         return fail(state, "ENDCHAR is due after the " + std::to_string(glyph.height) +
                                " rows that BBX gives");
     }
-    font.glyphs.push_back(glyph);
+    if (glyph.encoding >= 0) {
+        state.encodings.emplace_back(glyph.encoding, glyph.line);
+    }
+    keep_glyph(state, font, glyph, other_code);
     return true;
 }
 
-// Two glyphs of one code: the second is named.
-bool check_codes_once(reader_state& state, const bdf_font& font) {
-    std::vector<std::pair<int, int>> codes; // code, line
-    for (const bdf_glyph& glyph : font.glyphs) {
-        if (glyph.encoding >= 0) {
-            codes.emplace_back(glyph.encoding, glyph.line);
-        }
-    }
+// Two glyphs of one code (code, line of its glyph): the second is named,
+// as a Unicode character where the codes are characters.
+bool check_once(reader_state& state, std::vector<std::pair<int, int>>& codes, bool characters) {
     std::sort(codes.begin(), codes.end());
     for (std::size_t at = 1; at < codes.size(); ++at) {
         if (codes[at].first == codes[at - 1].first) {
             state.lines.number = codes[at].second;
-            return fail(state, "code " + std::to_string(codes[at].first) +
-                                   " has a glyph already, at line " +
+            char code[32];
+            std::snprintf(code, sizeof code, characters ? "character U+%04X" : "code %d",
+                          static_cast<unsigned>(codes[at].first));
+            return fail(state, std::string(code) + " has a glyph already, at line " +
                                    std::to_string(codes[at - 1].second));
         }
     }
     return true;
+}
+
+// The ENCODINGs once each, and with a page the codes that they come to: a
+// glyph of "ENCODING -1 130" and one of a character that the page puts at
+// 130 cannot both be code 130.
+bool check_codes_once(reader_state& state, const bdf_font& font) {
+    if (!check_once(state, state.encodings, state.page != nullptr)) {
+        return false;
+    }
+    if (state.page == nullptr) {
+        return true;
+    }
+    std::vector<std::pair<int, int>> codes;
+    for (const bdf_glyph& glyph : font.glyphs) {
+        codes.emplace_back(glyph.encoding, glyph.line);
+    }
+    return check_once(state, codes, false);
 }
 
 bool read_glyphs(reader_state& state, bdf_font& font, const header_values& header) {
@@ -443,7 +506,9 @@ bool read_glyphs(reader_state& state, bdf_font& font, const header_values& heade
         if (!next_line(state, "ENDFONT")) {
             return false;
         }
-        int count = static_cast<int>(font.glyphs.size());
+        // Every glyph read counts, also those that no code of 0 to 255 holds.
+        int count =
+            static_cast<int>(font.glyphs.size() + font.left_out_codes.size()) + font.unencoded;
         if (is_keyword(state, "ENDFONT")) {
             if (count != header.chars) {
                 return fail(state, "CHARS said " + std::to_string(header.chars) + " glyphs; " +
@@ -478,11 +543,14 @@ bool read_glyphs(reader_state& state, bdf_font& font, const header_values& heade
 
 } // namespace
 
-bool read_bdf_font(const char* text, std::size_t length, bdf_font* font, bdf_read_error* error) {
+bool read_bdf_font(const char* text, std::size_t length, bdf_font* font, bdf_read_error* error,
+                   const code_page* page) {
     reader_state state;
     state.lines.text = std::string_view(text, length);
     state.error = error;
+    state.page = page;
     *font = bdf_font{};
+    font->left_out_are_characters = page != nullptr;
     if (length > bdf_max_file_bytes) {
         error->line = 1;
         error->message = "longer than the " + std::to_string(bdf_max_file_bytes >> 20) +

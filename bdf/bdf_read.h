@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bdf/bdf_font.h"
+#include "common/code_page.h"
 
 // The longest BDF file read. A whole Unicode font rendered by otf2bdf at a
 // large size is a few megabytes; anything past this is no font to put into
@@ -23,5 +24,12 @@ struct bdf_read_error {
 
 // Reads the whole BDF text into font. False on the first fault, which error
 // then describes; font is then partly filled and of no use. Memory grows
-// only with what the text holds: every glyph and row taken is in it.
-bool read_bdf_font(const char* text, std::size_t length, bdf_font* font, bdf_read_error* error);
+// only with what the text holds: every glyph and row taken is in it. Every
+// glyph is read and checked, but only those of the codes 0 to 255 are kept.
+//
+// Without a page, a glyph's code is its ENCODING. With one, the font's
+// ENCODINGs are Unicode characters (CHARSET_REGISTRY "ISO10646"), each
+// taken to the code the page gives it; "ENCODING -1 CODE" is the code
+// itself, for a code that the page leaves without a character.
+bool read_bdf_font(const char* text, std::size_t length, bdf_font* font, bdf_read_error* error,
+                   const code_page* page = nullptr);

@@ -8,8 +8,9 @@
 // of its BBX. Its ink goes where the BDF puts it. Where SCI cannot hold that
 // exactly, these rules apply, and each is named on standard error:
 //
-// - Codes 256 and above, and glyphs with no code (ENCODING -1), have no
-//   place in SCI: they are left out, with their number and codes.
+// - Codes 256 and above, characters that the code page read through lacks,
+//   and glyphs with no code (ENCODING -1), have no place in SCI: the reader
+//   leaves them out, and they are named with their number and codes.
 // - Ink left of the origin: the glyph moves right until its ink starts at
 //   the cell's left, and its cell grows by as much, since an SCI glyph cannot
 //   reach back into the one before it.
@@ -26,6 +27,7 @@
 #include "bdf/bdf_to_sci.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "convert/sci_font_write.h"
 
@@ -64,25 +66,22 @@ std::string plural(std::size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// The glyphs that SCI can hold, by code; the others are counted in notes.
+// The glyphs that SCI can hold, by code; the others, which the reader
+// counted, are named in notes.
 bool pick_glyphs(const bdf_font& bdf, const bdf_glyph** by_code, bdf_to_sci_result& result) {
-    std::vector<int> high;
-    std::size_t unencoded = 0;
     for (const bdf_glyph& glyph : bdf.glyphs) {
-        if (glyph.encoding < 0) {
-            ++unencoded;
-        } else if (glyph.encoding >= sci_max_char_count) {
-            high.push_back(glyph.encoding);
-        } else {
-            by_code[glyph.encoding] = &glyph;
-        }
+        by_code[glyph.encoding] = &glyph;
     }
-    if (!high.empty()) {
-        result.notes.push_back(plural(high.size(), "glyph", "glyphs") +
-                               " of codes over 255 left out: " + describe_codes(high));
+    if (!bdf.left_out_codes.empty()) {
+        std::size_t count = bdf.left_out_codes.size();
+        result.notes.push_back(plural(count, "glyph", "glyphs") +
+                               (bdf.left_out_are_characters
+                                    ? " of characters that the code page lacks left out: "
+                                    : " of codes over 255 left out: ") +
+                               describe_codes(bdf.left_out_codes, bdf.left_out_are_characters));
     }
-    if (unencoded > 0) {
-        result.notes.push_back(plural(unencoded, "glyph", "glyphs") +
+    if (bdf.unencoded > 0) {
+        result.notes.push_back(plural(static_cast<std::size_t>(bdf.unencoded), "glyph", "glyphs") +
                                " with no code (ENCODING -1) left out");
     }
     for (int code = 0; code < sci_max_char_count; ++code) {
@@ -112,6 +111,15 @@ void place_ink(const bdf_font& bdf, const bdf_glyph& glyph, int cell_left, int l
     }
 }
 
+std::string code_name(int code, bool character) {
+    if (!character) {
+        return std::to_string(code);
+    }
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
+    return name;
+}
+
 struct glyph_plan {
     const bdf_glyph* glyph = nullptr;
     ink_extent ink;
@@ -120,7 +128,7 @@ struct glyph_plan {
 
 } // namespace
 
-std::string describe_codes(std::vector<int> codes) {
+std::string describe_codes(std::vector<int> codes, bool characters) {
     std::sort(codes.begin(), codes.end());
     codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
     std::string text;
@@ -136,16 +144,19 @@ std::string describe_codes(std::vector<int> codes) {
         if (runs > 0) {
             text += ", ";
         }
-        text += std::to_string(codes[at]);
+        text += code_name(codes[at], characters);
         if (end > at) {
             text += '-';
-            text += std::to_string(codes[end]);
+            text += code_name(codes[end], characters);
         }
         ++runs;
         at = end + 1;
     }
     if (at < codes.size()) {
-        text += ", and " + plural(codes.size() - at, "code", "codes") + " more";
+        text += ", and " +
+                plural(codes.size() - at, characters ? "character" : "code",
+                       characters ? "characters" : "codes") +
+                " more";
     }
     return text;
 }
@@ -200,7 +211,7 @@ bdf_to_sci_result convert_bdf_to_sci(const bdf_font& bdf, sci_font* sci) {
     sci->rows.clear();
     for (int code = 0; code < sci_max_char_count; ++code) {
         sci_font_glyph& cell = sci->glyphs[code];
-        cell = sci_font_glyph{0, 0, sci->rows.size()};
+        cell = sci_font_glyph{0, 0, sci->rows.size(), false};
         const glyph_plan& plan = plans[code];
         if (plan.glyph == nullptr) {
             continue;

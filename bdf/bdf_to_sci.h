@@ -16,5 +16,5 @@ struct bdf_to_sci_result {
 bdf_to_sci_result convert_bdf_to_sci(const bdf_font& bdf, sci_font* sci);
 
 // Codes as a short list of runs, "3, 65-70, 200": at most 16 runs, then how
-// many codes more.
-std::string describe_codes(std::vector<int> codes);
+// many codes more. Unicode characters are named as such: "U+0100-U+017F".
+std::string describe_codes(std::vector<int> codes, bool characters = false);

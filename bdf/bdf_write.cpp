@@ -30,7 +30,11 @@
 //
 // SCI names no character set: a code is the byte the game's text holds.
 // ISO8859-1 maps byte c to character c, so an editor shows glyph c in slot c
-// and saves it back there.
+// and saves it back there. Written through a code page, the font is
+// ISO10646-1 instead: each glyph's ENCODING is the Unicode character that the
+// page gives its code, STARTCHAR uniXXXX, and a code that the page leaves
+// without a character (or whose character a lower code has already) is
+// written as ENCODING -1 <code>, which the reader takes back to its code.
 #include "bdf/bdf_write.h"
 
 #include <cstdio>
@@ -98,13 +102,15 @@ void append_line(std::string& text, const char* format, auto... values) {
     text += '\n';
 }
 
-void append_header(std::string& text, const sci_font& font, const std::string& family) {
+void append_header(std::string& text, const sci_font& font, const std::string& family,
+                   bool unicode) {
     font_metrics metrics = measure(font);
     char spacing = metrics.monospaced ? 'C' : 'P';
     text += "STARTFONT 2.1\n";
     text += "FONT -GLYMMER-" + family + "-Medium-R-Normal--";
-    append_line(text, "%d-%d-%d-%d-%c-%d-ISO8859-1", metrics.pixel_size, metrics.pixel_size * 10,
-                resolution, resolution, spacing, metrics.average_width);
+    append_line(text, "%d-%d-%d-%d-%c-%d-%s", metrics.pixel_size, metrics.pixel_size * 10,
+                resolution, resolution, spacing, metrics.average_width,
+                unicode ? "ISO10646-1" : "ISO8859-1");
     append_line(text, "SIZE %d %d %d", metrics.pixel_size, resolution, resolution);
     append_line(text, "FONTBOUNDINGBOX %d %d %d %d", metrics.box_width, metrics.box_height,
                 metrics.box_x, metrics.box_y);
@@ -117,15 +123,32 @@ void append_header(std::string& text, const sci_font& font, const std::string& f
     append_line(text, "RESOLUTION_X %d\nRESOLUTION_Y %d", resolution, resolution);
     append_line(text, "SPACING \"%c\"", spacing);
     append_line(text, "AVERAGE_WIDTH %d", metrics.average_width);
-    text += "CHARSET_REGISTRY \"ISO8859\"\nCHARSET_ENCODING \"1\"\n";
+    text += unicode ? "CHARSET_REGISTRY \"ISO10646\"\n" : "CHARSET_REGISTRY \"ISO8859\"\n";
+    text += "CHARSET_ENCODING \"1\"\n";
     append_line(text, "FONT_ASCENT %d", font.line_height);
     text += "FONT_DESCENT 0\nENDPROPERTIES\n";
     append_line(text, "CHARS %d", font.char_count);
 }
 
-void append_glyph(std::string& text, const sci_font& font, int code, int pixel_size) {
+// The glyph's name and ENCODING: its code, or through a page its character.
+void append_encoding(std::string& text, int code, const code_page* page) {
+    if (page == nullptr) {
+        append_line(text, "STARTCHAR char%d\nENCODING %d", code, code);
+        return;
+    }
+    char32_t character = page->characters[code];
+    if (character == no_character || code_for_character(*page, character) != code) {
+        append_line(text, "STARTCHAR char%d\nENCODING -1 %d", code, code);
+        return;
+    }
+    unsigned value = static_cast<unsigned>(character);
+    append_line(text, "STARTCHAR uni%04X\nENCODING %u", value, value);
+}
+
+void append_glyph(std::string& text, const sci_font& font, int code, int pixel_size,
+                  const code_page* page) {
     const sci_font_glyph& glyph = font.glyphs[code];
-    append_line(text, "STARTCHAR char%d\nENCODING %d", code, code);
+    append_encoding(text, code, page);
     append_line(text, "SWIDTH %d 0", (glyph.width * 1000 + pixel_size / 2) / pixel_size);
     append_line(text, "DWIDTH %d 0", glyph.width);
     bool empty = is_empty(glyph);
@@ -154,13 +177,34 @@ void append_glyph(std::string& text, const sci_font& font, int code, int pixel_s
 
 } // namespace
 
-std::string write_bdf_font(const sci_font& font, const char* name) {
+std::string write_bdf_font(const sci_font& font, const char* name, const code_page* page) {
     std::string text;
-    append_header(text, font, family_name(name));
+    append_header(text, font, family_name(name), page != nullptr);
     int pixel_size = font.line_height > 0 ? font.line_height : 1;
     for (int code = 0; code < font.char_count; ++code) {
-        append_glyph(text, font, code, pixel_size);
+        append_glyph(text, font, code, pixel_size, page);
     }
     text += "ENDFONT\n";
     return text;
+}
+
+std::vector<int> codes_with_padding_bits(const sci_font& font) {
+    std::vector<int> codes;
+    for (int code = 0; code < font.char_count; ++code) {
+        const sci_font_glyph& glyph = font.glyphs[code];
+        int used = glyph.width % 8;
+        if (glyph.height == 0 || used == 0) {
+            continue;
+        }
+        int row_bytes = row_bytes_for_width(glyph.width);
+        unsigned padding = 0xFFu >> used;
+        for (int row = 0; row < glyph.height; ++row) {
+            std::size_t at = glyph.rows_at + static_cast<std::size_t>((row + 1) * row_bytes - 1);
+            if (at < font.rows.size() && (font.rows[at] & padding) != 0) {
+                codes.push_back(code);
+                break;
+            }
+        }
+    }
+    return codes;
 }

@@ -117,7 +117,7 @@ std::string describe(cost spent) {
 
 // A font file read the plainest way stdio allows: open, one fread of the whole
 // length, close. Shown beside load_font_file's cost, which is one block.
-std::uint8_t plain_read_buffer[font_file_max_bytes];
+std::uint8_t plain_read_buffer[wgt_font_max_bytes];
 
 cost measure_plain_read(std::size_t length) {
     return measure([length] {
@@ -190,23 +190,26 @@ int main(int argc, char** argv) {
     std::printf("allocations and read calls, font %s\n", font.filename().c_str());
 
     cost converted = measure([&font] {
-        check_sci_font(font.c_str());
-        close(convert_sci_font().font_file);
+        sci_font value;
+        check_sci_font(font.c_str(), &value);
+        close(convert_sci_font(value).font_file);
     });
-    close_sci_font();
     std::printf("  info  check_sci_font + convert_sci_font: %s\n", describe(converted).c_str());
 
     std::error_code error;
     std::size_t length = std::filesystem::file_size(wgt_font_file_name, error);
-    if (error || length == 0 || length > font_file_max_bytes) {
+    if (error || length == 0 || length > wgt_font_max_bytes) {
         std::printf("  FAIL  the font did not convert into a loadable temp.wfn\n");
         leave_scratch_directory();
         return 1;
     }
 
     cost plain = measure_plain_read(length);
-    const font_image* loaded = nullptr;
-    cost loading = measure([&loaded] { loaded = load_font_file(wgt_font_file_name); });
+    std::vector<std::uint8_t> loaded_bytes;
+    bool found = false;
+    cost loading = measure([&] { found = load_font_file(wgt_font_file_name, &loaded_bytes); });
+    font_image loaded_view = view_font_image(loaded_bytes);
+    const font_image* loaded = found ? &loaded_view : nullptr;
     // One block and one read call of its own; stdio's way is shown beside it
     // for scale.
     report(loaded != nullptr && loading.allocations == 1 && loading.reads == 1,
@@ -214,7 +217,6 @@ int main(int argc, char** argv) {
            describe(loading) + "; stdio's open, one fread and close alone: " + describe(plain));
 
     cost entered = measure([] {
-        reset_drawing_state();
         enter_graphics_mode();
         set_text_color(15);
     });
@@ -229,13 +231,11 @@ int main(int argc, char** argv) {
     check_drawing("72x72 font", &font72);
     check_drawing("rom_font_8x8", nullptr);
     restore_text_mode();
-    free_font_image(loaded);
 
     // The whole sheet: its one load, the drawing, and the key read.
     std::string argument = font.filename().string();
     std::vector<char> writable(argument.begin(), argument.end());
     writable.push_back('\0');
-    reset_drawing_state();
     int font_file = open(wgt_font_file_name, O_RDONLY | O_CLOEXEC);
     cost sheet = measure([&writable, font_file] { show_font_sheet(font_file, writable.data()); });
     close(font_file);

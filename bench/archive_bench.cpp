@@ -44,7 +44,7 @@ std::vector<packed_resource> packed_resources_of_the_games() {
         bytes map_bytes;
         resource_map map;
         if (map_name.empty() ||
-            !read_whole_file((game.path() / map_name).string(), max_map_size, &map_bytes).empty() ||
+            !read_game_file((game.path() / map_name).string(), max_map_size, &map_bytes).empty() ||
             !read_resource_map(map_bytes.data(), map_bytes.size(), &map).empty()) {
             continue;
         }

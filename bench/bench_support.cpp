@@ -69,12 +69,12 @@ font_image view_font(const std::vector<std::uint8_t>& bytes) {
 
 bool convert_to_temp_wfn(const std::filesystem::path& sci_font) {
     bool converted = false;
-    if (check_sci_font(sci_font.c_str()) == sci_font_ok) {
-        wgt_write_result result = convert_sci_font();
+    struct sci_font font;
+    if (check_sci_font(sci_font.c_str(), &font) == sci_font_ok) {
+        wgt_write_result result = convert_sci_font(font);
         converted = result.status == wgt_write_ok;
         close(result.font_file);
     }
-    close_sci_font();
     return converted;
 }
 

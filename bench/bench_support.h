@@ -25,8 +25,8 @@ std::vector<std::uint8_t> build_square_font(int width, int height);
 // A font_image over bytes that the caller keeps alive.
 font_image view_font(const std::vector<std::uint8_t>& bytes);
 
-// Converts the SCI font into temp.wfn in the current directory and closes the
-// reader again. False when the font fails the check or the write fails.
+// Converts the SCI font into temp.wfn in the current directory. False when
+// the font fails the check or the write fails.
 bool convert_to_temp_wfn(const std::filesystem::path& sci_font);
 
 // A fresh directory under the system's temporary directory becomes the

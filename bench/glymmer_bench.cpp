@@ -1,5 +1,5 @@
 // Micro-benchmarks of the program's phases: the conversion of each real font,
-// font loading, the whole sheet drawn into the headless frame_buffer, single
+// font loading, the whole sheet drawn into the headless frame, single
 // glyphs at three sizes with and without clipping, glyph lookup and text
 // measurement. bench/run prints them with --micro.
 #include <benchmark/benchmark.h>
@@ -33,27 +33,26 @@ const char printable_text[] =
 constexpr std::int16_t drawn_code = 65;
 
 void enter_headless_screen() {
-    reset_drawing_state();
     enter_graphics_mode();
     set_text_color(15);
 }
 
 void convert_in_memory(benchmark::State& state, const std::filesystem::path& font) {
     for (auto _ : state) {
-        check_sci_font(font.c_str());
-        std::vector<std::uint8_t> image = build_wgt_image();
+        sci_font value;
+        check_sci_font(font.c_str(), &value);
+        std::vector<std::uint8_t> image = build_wgt_image(value);
         benchmark::DoNotOptimize(image.data());
-        close_sci_font();
     }
 }
 
 void convert_to_file(benchmark::State& state, const std::filesystem::path& font) {
     for (auto _ : state) {
-        check_sci_font(font.c_str());
-        wgt_write_result result = convert_sci_font();
+        sci_font value;
+        check_sci_font(font.c_str(), &value);
+        wgt_write_result result = convert_sci_font(value);
         benchmark::DoNotOptimize(result.status);
         close(result.font_file);
-        close_sci_font();
     }
 }
 
@@ -63,17 +62,15 @@ void load_font(benchmark::State& state, const std::filesystem::path& font) {
         return;
     }
     for (auto _ : state) {
-        const font_image* loaded = load_font_file(wgt_font_file_name);
+        std::vector<std::uint8_t> loaded;
+        load_font_file(wgt_font_file_name, &loaded);
         // Passed as a value: under g++ with AddressSanitizer, the read-write
         // form of DoNotOptimize on this local left a stack address in it.
-        benchmark::DoNotOptimize(static_cast<const void*>(loaded));
-        free_font_image(loaded);
+        benchmark::DoNotOptimize(static_cast<const void*>(loaded.data()));
     }
 }
 
-// The program's own sheet, loading included. The sheet keeps its font until
-// the process ends, so every pass leaves one block behind; the short minimum
-// time keeps that small.
+// The program's own sheet, loading included.
 void show_sheet(benchmark::State& state, const std::filesystem::path& font) {
     if (!convert_to_temp_wfn(font)) {
         state.SkipWithError("the font does not convert");
@@ -83,7 +80,6 @@ void show_sheet(benchmark::State& state, const std::filesystem::path& font) {
     std::vector<char> writable(argument.begin(), argument.end());
     writable.push_back('\0');
     for (auto _ : state) {
-        reset_drawing_state();
         int font_file = open(wgt_font_file_name, O_RDONLY | O_CLOEXEC);
         show_font_sheet(font_file, writable.data());
         close(font_file);
@@ -98,10 +94,12 @@ void draw_sheet(benchmark::State& state, const std::filesystem::path& font) {
         state.SkipWithError("the font does not convert");
         return;
     }
-    const font_image* loaded = load_font_file(wgt_font_file_name);
+    std::vector<std::uint8_t> bytes;
+    load_font_file(wgt_font_file_name, &bytes);
+    font_image view = view_font_image(bytes);
+    const font_image* loaded = &view;
     std::string title = font.filename().string();
     for (auto _ : state) {
-        reset_drawing_state();
         enter_graphics_mode();
         set_text_color(15);
         print_text(1, 1, loaded, "This is %s.", title.c_str());
@@ -124,7 +122,6 @@ void draw_sheet(benchmark::State& state, const std::filesystem::path& font) {
         restore_text_mode();
         benchmark::ClobberMemory();
     }
-    free_font_image(loaded);
 }
 
 struct glyph_case {
@@ -234,9 +231,13 @@ int main(int argc, char** argv) {
     // square font, and no font at all.
     std::vector<std::uint8_t> square_bytes = build_square_font(16, 16);
     font_image square = view_font(square_bytes);
+    std::vector<std::uint8_t> real_bytes;
+    font_image real_view{};
     const font_image* real = nullptr;
-    if (!fonts.empty() && convert_to_temp_wfn(fonts.front())) {
-        real = load_font_file(wgt_font_file_name);
+    if (!fonts.empty() && convert_to_temp_wfn(fonts.front()) &&
+        load_font_file(wgt_font_file_name, &real_bytes)) {
+        real_view = view_font_image(real_bytes);
+        real = &real_view;
     }
     struct text_font {
         std::string name;
@@ -259,9 +260,6 @@ int main(int argc, char** argv) {
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (real != nullptr) {
-        free_font_image(real);
-    }
     leave_scratch_directory();
     return 0;
 }

@@ -60,7 +60,8 @@ static double time_run(char** command, const posix_spawn_file_actions_t* quiet) 
 
 int main(int argc, char** argv) {
     if (argc < 6) {
-        fprintf(stderr, "usage: glymmer_interleave PAIRS WARMUP PROGRAM [ARG...] -- FLOOR [ARG...]\n");
+        fprintf(stderr,
+                "usage: glymmer_interleave PAIRS WARMUP PROGRAM [ARG...] -- FLOOR [ARG...]\n");
         return 2;
     }
     int pairs = atoi(argv[1]);
@@ -75,7 +76,8 @@ int main(int argc, char** argv) {
         }
     }
     if (pairs < 1 || warmup < 0 || floor == NULL || floor[0] == NULL || program[0] == NULL) {
-        fprintf(stderr, "usage: glymmer_interleave PAIRS WARMUP PROGRAM [ARG...] -- FLOOR [ARG...]\n");
+        fprintf(stderr,
+                "usage: glymmer_interleave PAIRS WARMUP PROGRAM [ARG...] -- FLOOR [ARG...]\n");
         return 2;
     }
     posix_spawn_file_actions_t quiet;

@@ -22,6 +22,7 @@
 #include "convert/sci_font_write.h"
 
 #include "common/le16.h"
+#include "common/sci_marker.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ std::size_t sci_font_file_size(const sci_font& font) {
 
 std::vector<std::uint8_t> build_sci_font_file(const sci_font& font) {
     std::vector<std::uint8_t> file(sci_font_file_size(font), 0);
-    file[0] = 0x87;
+    file[0] = sci_font_marker;
     write_le16(file.data() + 4, static_cast<std::uint16_t>(font.char_count));
     write_le16(file.data() + 6, static_cast<std::uint16_t>(font.line_height));
     std::size_t at = file_header_bytes + 2 * static_cast<std::size_t>(font.char_count);

@@ -1,4 +1,4 @@
-// Writer of the WGT font file "temp.wfn", from the SCI font the reader holds.
+// Writer of the WGT font file "temp.wfn", from an SCI font read into a value.
 //
 // The file, all words 16-bit little-endian, offsets from the start of the file:
 //
@@ -48,40 +48,35 @@ std::uint16_t offset_of(std::size_t position) {
     return static_cast<std::uint16_t>(position & 0xFFFF);
 }
 
-std::size_t record_bytes(sci_glyph_size size) {
-    std::size_t bytes = 4;
-    if (size.width >= 1 && size.height >= 1) {
-        bytes += static_cast<std::size_t>(row_bytes_for_width(size.width)) *
-                 static_cast<std::size_t>(size.height);
-    }
-    return bytes;
+// The bytes of a glyph's rows; a glyph 0 wide or 0 high has none.
+std::size_t row_bytes_of(const sci_font_glyph& glyph) {
+    return static_cast<std::size_t>(row_bytes_for_width(glyph.width)) *
+           static_cast<std::size_t>(glyph.height);
 }
 
 // Writes the record of one glyph at the image's position at and returns the
-// position after it. The rows are read straight into the image, which is
-// zero where the SCI file ends before the bitmap does; there is no fixed
-// buffer, so a glyph of any size is converted whole.
-std::size_t put_glyph_record(std::uint8_t* image, std::size_t at, int code) {
-    sci_glyph_size size = read_sci_glyph_size(code);
-    write_le16(image + at, static_cast<std::uint16_t>(size.width));
-    write_le16(image + at + 2, static_cast<std::uint16_t>(size.height));
+// position after it. The rows are those the reader took, zero where the SCI
+// file ends before the bitmap does, so a glyph of any size is converted whole.
+std::size_t put_glyph_record(std::uint8_t* image, std::size_t at, const sci_font& font, int code) {
+    const sci_font_glyph& glyph = font.glyphs[code];
+    write_le16(image + at, static_cast<std::uint16_t>(glyph.width));
+    write_le16(image + at + 2, static_cast<std::uint16_t>(glyph.height));
     at += 4;
-    if (size.width < 1 || size.height < 1) {
-        return at;
+    std::size_t rows = row_bytes_of(glyph);
+    if (rows > 0) {
+        std::memcpy(image + at, sci_glyph_rows(font, code), rows);
     }
-    int row_bytes = row_bytes_for_width(size.width);
-    read_sci_glyph_rows(image + at, row_bytes, size.height);
-    return at + static_cast<std::size_t>(row_bytes) * static_cast<std::size_t>(size.height);
+    return at + rows;
 }
 
 // Builds the image and returns its whole length. Where that passes limit,
-// the file cannot be written: only the glyphs' sizes are read, no rows, and
-// the image is left empty. The image is sized once, zeroed, and filled in
-// place: one allocation, and no check of its room at every byte.
-std::size_t build_image(std::vector<std::uint8_t>& image, std::size_t limit) {
+// the file cannot be written, and the image is left empty. The image is
+// sized once and filled in place: one allocation, and no check of its room
+// at every byte.
+std::size_t build_image(const sci_font& font, std::vector<std::uint8_t>& image, std::size_t limit) {
     std::size_t whole = wgt_first_record_at + wgt_table_bytes;
     for (int code = 0; code < sci_glyph_count; ++code) {
-        whole += record_bytes(read_sci_glyph_size(code));
+        whole += 4 + row_bytes_of(font.glyphs[code]);
     }
     image.clear();
     if (whole > limit) {
@@ -94,7 +89,7 @@ std::size_t build_image(std::vector<std::uint8_t>& image, std::size_t limit) {
     std::uint16_t glyph_table[sci_glyph_count];
     for (int code = 0; code < sci_glyph_count; ++code) {
         glyph_table[code] = offset_of(at);
-        at = put_glyph_record(bytes, at, code);
+        at = put_glyph_record(bytes, at, font, code);
     }
     write_le16(bytes + wgt_table_offset_at, offset_of(at));
     for (std::uint16_t record_offset : glyph_table) {
@@ -147,9 +142,9 @@ int copy_to_memory_file(const std::vector<std::uint8_t>& image) {
 
 } // namespace
 
-std::vector<std::uint8_t> build_wgt_image() {
+std::vector<std::uint8_t> build_wgt_image(const sci_font& font) {
     std::vector<std::uint8_t> image;
-    build_image(image, SIZE_MAX);
+    build_image(font, image, SIZE_MAX);
     return image;
 }
 
@@ -165,9 +160,10 @@ wgt_write_result write_wgt_file(const std::vector<std::uint8_t>& image, const ch
     return {wgt_write_ok, ""};
 }
 
-wgt_write_result convert_sci_font(const char* file_name, const std::vector<guarded_file>& guarded) {
+wgt_write_result convert_sci_font(const sci_font& font, const char* file_name,
+                                  const std::vector<guarded_file>& guarded) {
     std::vector<std::uint8_t> image;
-    std::size_t length = build_image(image, wgt_font_max_bytes);
+    std::size_t length = build_image(font, image, wgt_font_max_bytes);
     if (length > wgt_font_max_bytes) {
         return {wgt_write_too_large, describe_too_large(file_name, length)};
     }

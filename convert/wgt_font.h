@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/wgt_limit.h"
+#include "convert/sci_font.h"
 #include "output/output_file.h"
 
 // The converted font's name unless the user names another: a plain name, so
@@ -18,14 +20,10 @@ inline constexpr std::size_t wgt_table_offset_at = 15;
 inline constexpr std::size_t wgt_first_record_at = 17;
 inline constexpr std::size_t wgt_table_bytes = 256;
 
-// The longest WGT font file: its offsets are 16-bit, and font loading refuses
-// anything longer.
-inline constexpr std::size_t wgt_font_max_bytes = 65532;
-
-// The whole WGT font file for the SCI font that the reader holds, with the real
-// table_offset at offset 15, however long. convert_sci_font builds no further
-// than the limit; the tests and fuzzers see the whole image.
-std::vector<std::uint8_t> build_wgt_image();
+// The whole WGT font file for the glyphs of codes 0 to 127 of the SCI font,
+// with the real table_offset at offset 15, however long. convert_sci_font
+// builds no further than the limit; the tests and fuzzers see the whole image.
+std::vector<std::uint8_t> build_wgt_image(const sci_font& font);
 
 enum wgt_write_status {
     wgt_write_ok,
@@ -49,11 +47,11 @@ struct wgt_write_result {
 // the temporary is removed and an earlier file_name is left as it was.
 wgt_write_result write_wgt_file(const std::vector<std::uint8_t>& image, const char* file_name);
 
-// Converts the SCI font that the reader holds into file_name, written as any
+// Converts the SCI font into file_name, written as any
 // output is (output_file.h), never over one of the guarded files. A font too
 // large for the format is refused as soon as that is known, with its whole
 // size in the message. On success the result holds the converted font open:
 // through it the sheet shows the font this run converted, even when another
 // run has renamed its own file over this one's name since.
-wgt_write_result convert_sci_font(const char* file_name = wgt_font_file_name,
+wgt_write_result convert_sci_font(const sci_font& font, const char* file_name = wgt_font_file_name,
                                   const std::vector<guarded_file>& guarded = {});

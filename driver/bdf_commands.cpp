@@ -4,8 +4,10 @@
 #include "driver/bdf_commands.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +17,8 @@
 #include "bdf/bdf_read.h"
 #include "bdf/bdf_to_sci.h"
 #include "bdf/bdf_write.h"
-#include "common/le16.h"
+#include "common/exit_status.h"
+#include "common/file_io.h"
 #include "convert/sci_font.h"
 #include "convert/sci_font_write.h"
 #include "convert/wgt_font.h"
@@ -25,31 +28,14 @@
 
 namespace {
 
-constexpr int exit_ok = 0;
-constexpr int exit_failed = 1;
-
 // Reads the file whole, up to limit bytes and one more, so that a longer
 // file is known to be longer. Empty on success, else the failure.
-std::string read_whole_file(const char* path, std::size_t limit, std::vector<std::uint8_t>* bytes) {
+std::string read_bdf_file(const char* path, std::size_t limit, std::vector<std::uint8_t>* bytes) {
     int descriptor = open(path, O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
         return std::string("cannot open ") + path + ": " + std::strerror(errno);
     }
-    std::uint8_t block[65536];
-    int error = 0;
-    while (bytes->size() <= limit) {
-        ssize_t step = read(descriptor, block, sizeof block);
-        if (step < 0 && errno == EINTR) {
-            continue;
-        }
-        if (step < 0) {
-            error = errno;
-        }
-        if (step <= 0) {
-            break;
-        }
-        bytes->insert(bytes->end(), block, block + step);
-    }
+    int error = read_whole_file(descriptor, limit, bytes);
     close(descriptor);
     if (error != 0) {
         return std::string("cannot read ") + path + ": " + std::strerror(error);
@@ -60,8 +46,8 @@ std::string read_whole_file(const char* path, std::size_t limit, std::vector<std
 // Every file these actions write goes through here, never over the file it
 // was made from nor the sheet's converted font, under whatever name.
 int write_action_file(const std::vector<std::uint8_t>& bytes, const char* file_name,
-                      const output_kind& kind, const char* input_path) {
-    std::vector<guarded_file> guarded;
+                      const output_kind& kind, const char* input_path,
+                      std::vector<guarded_file> guarded) {
     guard_path(input_path, "the input font", guarded);
     guard_path(wgt_font_file_name, "the converted font temp.wfn", guarded);
     std::string failure = write_output(file_image{bytes}, file_name, kind, guarded);
@@ -80,8 +66,20 @@ void report_notes(const char* bdf_path, const std::vector<std::string>& notes) {
 
 } // namespace
 
+// An unknown name is a wrong command line: the status says so, as for any
+// wrong value.
+int load_bdf_code_page(const char* encoding, code_page* page) {
+    std::string error;
+    if (encoding != nullptr && !load_code_page(encoding, page, &error)) {
+        report_error("--encoding: " + error);
+        return exit_no_argument;
+    }
+    return exit_ok;
+}
+
 int export_bdf_font(const std::uint8_t* bytes, std::size_t length, const char* font_name,
-                    const char* bdf_file) {
+                    const char* bdf_file, const code_page* page,
+                    std::vector<guarded_file> guarded) {
     sci_font font;
     switch (read_sci_font(bytes, length, &font)) {
     case sci_read_ok:
@@ -90,11 +88,10 @@ int export_bdf_font(const std::uint8_t* bytes, std::size_t length, const char* f
         report_error(std::string(font_name) + ": not a valid SCI font");
         return exit_failed;
     case sci_read_bad_count:
-        // The count word lies at 4, as the reader found it.
         report_error(std::string(font_name) +
-                     (length >= 6 ? ": a font of " + std::to_string(read_le16(bytes + 4)) +
-                                        " characters; an SCI font has 1 to 256"
-                                  : ": too short to hold its character count"));
+                     (font.char_count >= 0 ? ": a font of " + std::to_string(font.char_count) +
+                                                 " characters; an SCI font has 1 to 256"
+                                           : ": too short to hold its character count"));
         return exit_failed;
     }
     if (font.past_end > 0) {
@@ -102,12 +99,24 @@ int export_bdf_font(const std::uint8_t* bytes, std::size_t length, const char* f
                      " of the " + std::to_string(font.char_count) + " glyphs " +
                      (font.past_end == 1 ? "reaches" : "reach") + " past the end of the file");
     }
-    std::string text = write_bdf_font(font, font_name);
-    return write_action_file(std::vector<std::uint8_t>(text.begin(), text.end()), bdf_file,
-                             bdf_output, font_name);
+    std::string text = write_bdf_font(font, font_name, page);
+    int status = write_action_file(std::vector<std::uint8_t>(text.begin(), text.end()), bdf_file,
+                                   bdf_output, font_name, std::move(guarded));
+    // Said once the BDF is there: what it lacks of the font.
+    std::vector<int> padded = codes_with_padding_bits(font);
+    if (status == exit_ok && !padded.empty()) {
+        report_error(std::string("warning: ") + font_name + ": glyphs " + describe_codes(padded) +
+                     " have bits set past their width, which a BDF font cannot hold: the BDF "
+                     "leaves them out");
+    }
+    return status;
 }
 
-int run_export_bdf(const char* font_path, const char* bdf_file) {
+int run_export_bdf(const char* font_path, const char* bdf_file, const char* encoding) {
+    code_page page;
+    if (int status = load_bdf_code_page(encoding, &page); status != exit_ok) {
+        return status;
+    }
     // A file, or a game's font where the path names no file.
     font_lookup lookup = read_font_operand(font_path);
     switch (lookup.status) {
@@ -124,19 +133,28 @@ int run_export_bdf(const char* font_path, const char* bdf_file) {
     if (lookup.bytes.size() > sci_max_file_bytes) {
         lookup.bytes.resize(sci_max_file_bytes);
     }
-    return export_bdf_font(lookup.bytes.data(), lookup.bytes.size(), font_path, bdf_file);
+    std::vector<guarded_file> guarded;
+    guard_game_files(lookup.game_files, guarded);
+    std::string placed = place_output_file(bdf_file, guarded);
+    return export_bdf_font(lookup.bytes.data(), lookup.bytes.size(), font_path, placed.c_str(),
+                           encoding != nullptr ? &page : nullptr, std::move(guarded));
 }
 
-int run_import_bdf(const char* bdf_path, const char* sci_file) {
+int run_import_bdf(const char* bdf_path, const char* sci_file, const char* encoding) {
+    code_page page;
+    if (int status = load_bdf_code_page(encoding, &page); status != exit_ok) {
+        return status;
+    }
     std::vector<std::uint8_t> bytes;
-    std::string failure = read_whole_file(bdf_path, bdf_max_file_bytes, &bytes);
+    std::string failure = read_bdf_file(bdf_path, bdf_max_file_bytes, &bytes);
     if (!failure.empty()) {
         report_error(failure);
         return exit_failed;
     }
     bdf_font bdf;
     bdf_read_error error{0, {}};
-    if (!read_bdf_font(reinterpret_cast<const char*>(bytes.data()), bytes.size(), &bdf, &error)) {
+    if (!read_bdf_font(reinterpret_cast<const char*>(bytes.data()), bytes.size(), &bdf, &error,
+                       encoding != nullptr ? &page : nullptr)) {
         report_error(std::string(bdf_path) + ":" + std::to_string(error.line) + ": " +
                      error.message);
         return exit_failed;
@@ -148,5 +166,8 @@ int run_import_bdf(const char* bdf_path, const char* sci_file) {
         return exit_failed;
     }
     report_notes(bdf_path, converted.notes);
-    return write_action_file(build_sci_font_file(sci), sci_file, any_file_output, bdf_path);
+    std::vector<guarded_file> guarded;
+    std::string placed = place_output_file(sci_file, guarded);
+    return write_action_file(build_sci_font_file(sci), placed.c_str(), any_file_output, bdf_path,
+                             std::move(guarded));
 }

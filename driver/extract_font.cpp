@@ -8,18 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "common/exit_status.h"
+#include "common/sci_marker.h"
 #include "convert/wgt_font.h"
 #include "driver/game_font.h"
 #include "driver/report.h"
 #include "output/output_file.h"
-
-namespace {
-
-constexpr int exit_ok = 0;
-constexpr int exit_failed = 1;
-constexpr std::uint8_t sci_marker = 0x87;
-
-} // namespace
 
 int extract_font(const char* file, const char* font) {
     font_lookup lookup = read_font_operand(font);
@@ -33,7 +27,7 @@ int extract_font(const char* file, const char* font) {
     case font_lookup_found:
         break;
     }
-    if (lookup.bytes.empty() || lookup.bytes[0] != sci_marker) {
+    if (lookup.bytes.empty() || lookup.bytes[0] != sci_font_marker) {
         std::printf("Not a valid SCI font\n");
         return exit_failed;
     }
@@ -42,6 +36,8 @@ int extract_font(const char* file, const char* font) {
     std::vector<guarded_file> guarded;
     guard_path(font, "the input font", guarded);
     guard_path(wgt_font_file_name, "the converted font temp.wfn", guarded);
-    std::string failure = write_output({lookup.bytes}, file, any_file_output, guarded);
+    guard_game_files(lookup.game_files, guarded);
+    std::string placed = place_output_file(file, guarded);
+    std::string failure = write_output({lookup.bytes}, placed.c_str(), any_file_output, guarded);
     return failure.empty() ? exit_ok : report_error(failure);
 }

@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "archive/font_names.h"
-#include "archive/game.h"
 #include "archive/game_folder.h"
+#include "archive/game_output.h"
+#include "driver/report.h"
 
 namespace {
 
@@ -25,10 +27,15 @@ font_lookup look_up_game_font(const char* path) {
                                                     : text.substr(0, slash);
     std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
     int number = font_number_of_name(name);
+    patch_name patch = read_patch_name(name);
+    if (number < 0 && patch.scheme == patch_dot_fon) {
+        number = patch.number;
+    }
     if (number < 0) {
         return lookup;
     }
     game_font font = read_game_font(folder, number);
+    lookup.game_files = std::move(font.files);
     switch (font.search) {
     case game_font_found:
         lookup.status = font_lookup_found;
@@ -57,4 +64,22 @@ font_lookup read_font_operand(const char* path) {
     }
     lookup.status = font_lookup_failed;
     return lookup;
+}
+
+void guard_game_files(const std::vector<game_file>& files, std::vector<guarded_file>& guarded) {
+    for (const game_file& file : files) {
+        guard_path(file.path.c_str(), file.what, guarded);
+    }
+}
+
+std::string place_output_file(const char* path, std::vector<guarded_file>& guarded) {
+    if (std::strcmp(path, standard_output_name) == 0) {
+        return path;
+    }
+    output_place place = place_output_path(path);
+    if (!place.warning.empty()) {
+        report_error(place.warning);
+    }
+    guard_game_files(place.guarded, guarded);
+    return place.path;
 }

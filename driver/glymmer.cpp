@@ -11,19 +11,21 @@
 #include <string>
 #include <vector>
 
+#include "common/exit_status.h"
 #include "convert/sci_font.h"
 #include "convert/wgt_font.h"
 #include "driver/bdf_commands.h"
 #include "driver/extract_font.h"
+#include "driver/game_export.h"
 #include "driver/game_font.h"
 #include "driver/list_fonts.h"
 #include "driver/options.h"
 #include "driver/process_edges.h"
 #include "driver/report.h"
 #include "output/output_file.h"
+#include "png/png_writer.h"
 #include "sheet/font_sheet.h"
 #include "textgfx/display.h"
-#include "textgfx/png_image.h"
 #include "textgfx/screen.h"
 
 #ifndef GLYMMER_VERSION
@@ -32,18 +34,13 @@
 
 namespace {
 
-// Exit statuses of the program's own paths.
-constexpr int exit_ok = 0;
-constexpr int exit_failed = 1;
-constexpr int exit_no_argument = 2;
-
 // Where the banner and the check's messages go: standard output, unless an
 // output of the run is written there, which then carries nothing else.
 std::FILE* messages = stdout;
 
 int show_font(const command_line& command);
 
-void print_check_failure(sci_check_result result, const char* path) {
+void print_check_failure(sci_check_result result, const char* path, const sci_font& font) {
     switch (result) {
     case sci_font_missing:
         std::fprintf(messages, "input file '%s' not found\n", path);
@@ -55,7 +52,7 @@ void print_check_failure(sci_check_result result, const char* path) {
         std::fprintf(messages, "Wrong font type (only 128-char fonts supported)\n");
         // A font the sheet cannot show may still be one the other actions
         // take; the user should not think it unreadable.
-        int count = held_sci_char_count();
+        int count = font.char_count;
         if (count >= 1 && count <= sci_max_char_count) {
             std::fflush(messages);
             report_error(std::string(path) + " has " + std::to_string(count) +
@@ -93,19 +90,23 @@ int run_command(const command_line& command) {
     case action_list:
         return list_fonts(command.action_value);
     case action_extract:
-        return extract_font(command.action_value, command.operand);
+        return names_whole_game(command.operand)
+                   ? extract_whole_game(command.action_value, command.operand)
+                   : extract_font(command.action_value, command.operand);
     case action_bdf:
-        return run_export_bdf(command.operand, command.action_value);
+        return names_whole_game(command.operand)
+                   ? export_whole_game_bdf(command.action_value, command.operand, command.encoding)
+                   : run_export_bdf(command.operand, command.action_value, command.encoding);
     case action_from_bdf:
-        return run_import_bdf(command.action_value, command.operand);
+        return run_import_bdf(command.action_value, command.operand, command.encoding);
     }
     return show_font(command);
 }
 
 // A font whose glyphs point past its end still converts, the missing bytes
 // read as 0; the user should know that what the sheet shows is not all there.
-void warn_of_glyphs_past_end(const char* path) {
-    int past_end = count_glyphs_past_end();
+void warn_of_glyphs_past_end(const char* path, const sci_font& font) {
+    int past_end = font.past_end;
     if (past_end > 0) {
         std::fprintf(stderr,
                      "glymmer: warning: %s: %d of the %d glyphs %s past the end of the file\n",
@@ -113,17 +114,17 @@ void warn_of_glyphs_past_end(const char* path) {
     }
 }
 
-// Opens and checks the font. A path that names no file may name a game's
+// Opens, reads and checks the font. A path that names no file may name a game's
 // font (DIR/font.N), which from there runs as a file does. A font that is
 // found nowhere gets the check's message and, for scripts, the system's
 // reason on standard error; a damaged game gets its one message. The
 // identity of a font file that passed is added to guarded, so that no output
 // can write over it.
-bool check_font(const char* path, std::vector<guarded_file>& guarded) {
+bool check_font(const char* path, sci_font* font, std::vector<guarded_file>& guarded) {
     int descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     sci_check_result result = sci_font_missing;
     if (descriptor >= 0) {
-        result = check_sci_descriptor(descriptor);
+        result = check_sci_font(read_sci_font_descriptor(descriptor, font), *font);
         if (result == sci_font_ok) {
             guard_file(descriptor, "the input font", guarded);
         }
@@ -136,15 +137,16 @@ bool check_font(const char* path, std::vector<guarded_file>& guarded) {
             return false;
         }
         if (game.status != font_lookup_found) {
-            print_check_failure(sci_font_missing, path);
+            print_check_failure(sci_font_missing, path, *font);
             std::fflush(messages);
             std::fprintf(stderr, "glymmer: %s: %s\n", path, std::strerror(error));
             return false;
         }
-        result = check_sci_bytes(game.bytes.data(), game.bytes.size());
+        result = check_sci_font(read_sci_font(game.bytes.data(), game.bytes.size(), font), *font);
+        guard_game_files(game.game_files, guarded);
     }
     if (result != sci_font_ok) {
-        print_check_failure(result, path);
+        print_check_failure(result, path, *font);
         return false;
     }
     return true;
@@ -157,12 +159,12 @@ void set_window_title(const char* path) {
     set_display_title(title.c_str());
 }
 
-// The sheet drawn into the frame alone and written out as a PNG picture.
-int write_sheet_png(int font_file, char* path, const char* png_file,
+// The sheet drawn into the frame alone and written out as a PNG picture,
+// each pixel a scale x scale block.
+int write_sheet_png(const font_image* font, char* path, const char* png_file, int scale,
                     const std::vector<guarded_file>& guarded) {
-    draw_font_sheet(font_file, path, sheet_in_memory);
-    close(font_file);
-    std::vector<std::uint8_t> encoded = encode_frame_png(frame_buffer);
+    draw_font_sheet(font, path, sheet_in_memory);
+    std::vector<std::uint8_t> encoded = encode_png(drawn_frame(), scale);
     std::string failure = write_output({encoded}, png_file, png_output, guarded);
     if (!failure.empty()) {
         return report_error(failure);
@@ -201,13 +203,9 @@ int show_font(const command_line& command) {
     char* path = command.operand;
     const named_screen* screen = find_named_screen(command.screen);
     set_window_title(path);
-    // A run that may end in a window starts the window before the font is
-    // read, so that SDL loads meanwhile; no window opens before the frame.
-    if (command.png_file == nullptr && (screen == nullptr || screen->backend == display_window)) {
-        start_window_program_early(screen != nullptr);
-    }
     std::vector<guarded_file> guarded;
-    if (!check_font(path, guarded)) {
+    sci_font font;
+    if (!check_font(path, &font, guarded)) {
         return exit_failed;
     }
     // What standard output could not take ends the run before anything is
@@ -217,22 +215,27 @@ int show_font(const command_line& command) {
     }
 
     const char* wfn_file = command.wfn_file != nullptr ? command.wfn_file : wgt_font_file_name;
-    wgt_write_result written = convert_sci_font(wfn_file, guarded);
+    wgt_write_result written = convert_sci_font(font, wfn_file, guarded);
     if (written.status != wgt_write_ok) {
         return report_error(written.message);
     }
     guard_file(written.font_file, "the converted font of this run", guarded);
 
     std::fflush(messages);
-    warn_of_glyphs_past_end(path);
+    warn_of_glyphs_past_end(path, font);
+    // The sheet shows the font as the converted file holds it.
+    std::vector<std::uint8_t> converted;
+    bool loaded = load_font_descriptor(written.font_file, &converted);
+    close(written.font_file);
+    font_image sheet_font = view_font_image(converted);
+    const font_image* shown = loaded ? &sheet_font : nullptr;
     if (command.png_file != nullptr) {
-        return write_sheet_png(written.font_file, path, command.png_file, guarded);
+        return write_sheet_png(shown, path, command.png_file, command.png_scale, guarded);
     }
     if (screen != nullptr) {
         choose_display(screen->backend);
     }
-    bool drawn = draw_font_sheet(written.font_file, path, sheet_on_screen);
-    close(written.font_file);
+    bool drawn = draw_font_sheet(shown, path, sheet_on_screen);
     if (!drawn || !show_drawn_sheet()) {
         return report_error(screen != nullptr ? screen->cannot_start
                                               : "the sheet could not be shown");

@@ -5,9 +5,9 @@
 #include <exception>
 #include <new>
 
+#include "common/exit_status.h"
 #include "driver/glymmer.h"
 #include "driver/process_edges.h"
-#include "textgfx/display.h"
 #include "textgfx/screen.h"
 
 // What ends the run when an exception finds no handler; none is expected, as
@@ -28,12 +28,9 @@ int main(int argc, char** argv) {
     // Before any file is opened: a run started with a standard descriptor
     // closed would otherwise write its messages into its own output file.
     if (!make_standard_descriptors_valid()) {
-        return 1;
+        return exit_failed;
     }
     ignore_file_size_signal();
-    // This program is linked static, so its window is shown by the window
-    // program (window_main.cpp), found from where this one lies.
-    use_window_program(argc > 0 ? argv[0] : nullptr);
     try {
         return run_glymmer(argc, argv);
     } catch (const std::bad_alloc&) {
@@ -43,6 +40,6 @@ int main(int argc, char** argv) {
         restore_text_mode();
         std::fflush(stdout);
         std::fputs("glymmer: out of memory\n", stderr);
-        return 1;
+        return exit_failed;
     }
 }

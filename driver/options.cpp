@@ -15,10 +15,12 @@ enum option_id {
     option_png,
     option_wfn,
     option_screen,
+    option_scale,
     option_list,
     option_extract,
     option_bdf,
     option_from_bdf,
+    option_encoding,
 };
 
 struct option_spec {
@@ -32,9 +34,10 @@ struct option_spec {
 constexpr option_spec option_table[] = {
     {"--help", "-h", false, option_help},           {"--version", nullptr, false, option_version},
     {"--png", nullptr, true, option_png},           {"--wfn", nullptr, true, option_wfn},
-    {"--screen", nullptr, true, option_screen},     {"--list", nullptr, true, option_list},
-    {"--extract", nullptr, true, option_extract},   {"--bdf", nullptr, true, option_bdf},
-    {"--from-bdf", nullptr, true, option_from_bdf},
+    {"--screen", nullptr, true, option_screen},     {"--scale", nullptr, true, option_scale},
+    {"--list", nullptr, true, option_list},         {"--extract", nullptr, true, option_extract},
+    {"--bdf", nullptr, true, option_bdf},           {"--from-bdf", nullptr, true, option_from_bdf},
+    {"--encoding", nullptr, true, option_encoding},
 };
 
 constexpr char help_text[] =
@@ -42,12 +45,17 @@ constexpr char help_text[] =
     "  -h, --help          print this help and exit\n"
     "  --version           print the version and exit\n"
     "  --png FILE          write the sheet to FILE as a PNG instead of showing it\n"
+    "  --scale N           with --png, each pixel an N x N block, N from 1 to 16\n"
     "  --wfn FILE          write the converted font to FILE instead of temp.wfn\n"
     "  --screen NAME       show the sheet on NAME: window, terminal or headless\n"
     "  --list DIR          list the fonts of the game in DIR\n"
     "  --extract FILE      write FONT to FILE as an extraction tool saves it\n"
     "  --bdf FILE          write FONT to FILE as a BDF font\n"
     "  --from-bdf BDF      write the BDF font BDF to the operand FILE as an SCI font\n"
+    "  --extract DIR GAME, --bdf DIR GAME\n"
+    "                      every font of the game in folder GAME into folder DIR\n"
+    "  --encoding NAME     with --bdf and --from-bdf, the BDF's characters are the\n"
+    "                      code page NAME's (CP437, CP850, CP866, ISO-8859-1, ...)\n"
     "  --                  end the options; what follows is the font\n"
     "An option's value may also follow it after '=', as in --png=FILE.\n";
 
@@ -85,6 +93,10 @@ const char** value_field(command_line& command, option_id id, run_action* action
         return &command.wfn_file;
     case option_screen:
         return &command.screen;
+    case option_encoding:
+        return &command.encoding;
+    case option_scale:
+        return &command.scale;
     case option_list:
         *action = action_list;
         return &command.action_value;
@@ -128,9 +140,32 @@ const char* action_option_name(run_action action) {
     return "";
 }
 
+// --scale's value, a whole number from 1 to 16 in decimal digits alone; 0
+// for any other.
+int read_scale(const char* text) {
+    int scale = 0;
+    for (const char* digit = text; *digit != '\0'; ++digit) {
+        if (*digit < '0' || *digit > '9' || scale > 16) {
+            return 0;
+        }
+        scale = scale * 10 + (*digit - '0');
+    }
+    return scale <= 16 ? scale : 0;
+}
+
 // The tests that need the whole command line: options that clash, a screen
 // that does not exist, a missing operand.
 command_line finish(command_line command) {
+    if (command.scale != nullptr) {
+        command.png_scale = read_scale(command.scale);
+        if (command.png_scale == 0) {
+            return refused(std::string("--scale takes a whole number from 1 to 16, not '") +
+                           command.scale + "'");
+        }
+        if (command.png_file == nullptr) {
+            return refused("--scale is for the PNG picture; it needs --png");
+        }
+    }
     if (command.screen != nullptr && !is(command.screen, "window") &&
         !is(command.screen, "terminal") && !is(command.screen, "headless")) {
         return refused(std::string("--screen takes window, terminal or headless, not '") +
@@ -152,6 +187,10 @@ command_line finish(command_line command) {
             return refused(std::string(sheet_only) + " is for the sheet; it cannot be used with " +
                            action_option_name(command.action));
         }
+    }
+    if (command.encoding != nullptr && command.action != action_bdf &&
+        command.action != action_from_bdf) {
+        return refused("--encoding is for --bdf and --from-bdf");
     }
     if (command.action == action_list) {
         if (command.operand != nullptr) {

@@ -35,6 +35,9 @@ struct command_line {
     const char* png_file = nullptr; // --png: the sheet goes to this file
     const char* wfn_file = nullptr; // --wfn: the converted font goes here instead of temp.wfn
     const char* screen = nullptr;   // --screen: window, terminal or headless
+    const char* encoding = nullptr; // --encoding: the code page of the font's codes
+    const char* scale = nullptr;    // --scale as typed
+    int png_scale = 1;              // --scale: each pixel of the PNG an N x N block
     std::string problem;            // for command_bad: what is wrong, for the user
 };
 

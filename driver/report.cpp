@@ -2,8 +2,10 @@
 
 #include <cstdio>
 
+#include "common/exit_status.h"
+
 int report_error(const std::string& problem) {
     std::fflush(stdout);
     std::fprintf(stderr, "glymmer: %s\n", problem.c_str());
-    return exit_action_failed;
+    return exit_failed;
 }

@@ -5,7 +5,5 @@
 
 #include <string>
 
-inline constexpr int exit_action_failed = 1;
-
-// Prints "glymmer: PROBLEM" on standard error; returns exit_action_failed.
+// Prints "glymmer: PROBLEM" on standard error; returns exit_failed.
 int report_error(const std::string& problem);

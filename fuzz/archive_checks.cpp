@@ -215,6 +215,46 @@ std::string check_entry_ranges(const resource_map& map, std::size_t size) {
     return {};
 }
 
+// The entry kept for each resource of an SCI0-family map is the first that
+// the map lists, read from its bytes here; repeats says whether any was
+// dropped.
+std::string check_first_entries_kept(const std::uint8_t* data, std::size_t size,
+                                     const resource_map& map, bool* repeats) {
+    unsigned bits = map.layout == map_sci01 ? 28 : 26;
+    std::map<std::pair<int, int>, std::pair<int, std::uint32_t>> first;
+    std::size_t listed = 0;
+    for (std::size_t at = 0; at + 6 <= size; at += 6) {
+        unsigned word = static_cast<unsigned>(data[at] | data[at + 1] << 8);
+        std::uint32_t place = static_cast<std::uint32_t>(data[at + 2]) |
+                              static_cast<std::uint32_t>(data[at + 3]) << 8 |
+                              static_cast<std::uint32_t>(data[at + 4]) << 16 |
+                              static_cast<std::uint32_t>(data[at + 5]) << 24;
+        if (word == 0xFFFF && place == 0xFFFFFFFF) {
+            break;
+        }
+        if (word == 0xFFFF) {
+            continue;
+        }
+        ++listed;
+        first.emplace(std::make_pair(static_cast<int>(word >> 11), static_cast<int>(word & 0x7FF)),
+                      std::make_pair(static_cast<int>(place >> bits),
+                                     place & ((std::uint32_t{1} << bits) - 1)));
+    }
+    *repeats = listed != map.entries.size();
+    if (first.size() != map.entries.size()) {
+        return describe("resources kept against those listed", (long long)map.entries.size(),
+                        (long long)first.size());
+    }
+    for (const map_entry& entry : map.entries) {
+        auto found = first.find({entry.type, entry.number});
+        if (found == first.end() || found->second.first != entry.volume ||
+            found->second.second != entry.offset) {
+            return "an SCI0 map's resource kept from another entry than its first";
+        }
+    }
+    return {};
+}
+
 std::string check_headers(const std::uint8_t* data, std::size_t size) {
     std::uint8_t bytes[max_header_size] = {};
     std::memcpy(bytes, data, std::min(size, sizeof bytes));
@@ -358,7 +398,7 @@ std::vector<std::uint8_t> write_map_for_test(map_layout layout,
         return write_sci0_map(entries, layout == map_sci01 ? 28 : 26);
     }
     std::vector<map_entry> sorted = entries;
-    std::sort(sorted.begin(), sorted.end(), [](const map_entry& a, const map_entry& b) {
+    std::stable_sort(sorted.begin(), sorted.end(), [](const map_entry& a, const map_entry& b) {
         return a.type != b.type ? a.type < b.type : a.number < b.number;
     });
     std::vector<int> types;
@@ -430,9 +470,18 @@ std::string check_archive_map_input(const std::uint8_t* data, std::size_t size) 
         if (!problem.empty()) {
             return problem;
         }
-        // An SCI0-family map written back from its entries reads as the same
-        // entries; padding and bytes after the end mark are gone from it.
+        bool repeats = false;
         if (map.layout == map_sci0 || map.layout == map_sci01) {
+            problem = check_first_entries_kept(data, size, map, &repeats);
+            if (!problem.empty()) {
+                return problem;
+            }
+        }
+        // An SCI0-family map written back from its entries reads as the same
+        // entries; padding, repeats and bytes after the end mark are gone
+        // from it. Without the repeats, the volumes may tell the layouts
+        // apart otherwise, so such a map is not written back.
+        if ((map.layout == map_sci0 || map.layout == map_sci01) && !repeats) {
             std::vector<std::uint8_t> again =
                 write_sci0_map(map.entries, map.layout == map_sci01 ? 28 : 26);
             resource_map reread;
@@ -520,13 +569,20 @@ std::string check_game_input(const std::uint8_t* data, std::size_t size, std::si
     write_bytes(dir / "resource.map", data + 2, map_size);
     write_bytes(dir / "resource.000", data + 2 + map_size, size - 2 - map_size);
     write_bytes(dir / "resource.001", data + 2 + map_size, size - 2 - map_size);
-    std::vector<listed_font> fonts;
-    std::string problem = list_game_fonts(dir.string(), &fonts);
+    game_listing listing;
+    std::string problem = list_game_fonts(dir.string(), &listing);
     if (!problem.empty()) {
         return check_refusal(problem, dir.string());
     }
+    // A font that could not be listed is refused as a whole game would be.
+    for (const std::string& failure : listing.failures) {
+        problem = check_refusal(failure, dir.string());
+        if (!problem.empty()) {
+            return problem;
+        }
+    }
     int last = -1;
-    for (const listed_font& listed : fonts) {
+    for (const listed_font& listed : listing.fonts) {
         if (listed.number <= last) {
             return "fonts listed out of order";
         }

@@ -9,6 +9,7 @@
 #include "bdf/bdf_read.h"
 #include "bdf/bdf_to_sci.h"
 #include "bdf/bdf_write.h"
+#include "common/code_page.h"
 #include "convert/sci_font_write.h"
 
 namespace {
@@ -127,8 +128,39 @@ std::string compare_trimmed_sci(const sci_font& original, const sci_font& copy) 
     return {};
 }
 
+// The same bytes read as a font of Unicode characters through the DOS code
+// page: refused with a message, or made into an SCI font with all the ink of
+// the characters the page has, each at its code.
+std::string check_through_code_page(const char* text, std::size_t size) {
+    static code_page page;
+    static bool loaded = [] {
+        std::string error;
+        return load_code_page(default_code_page, &page, &error);
+    }();
+    if (!loaded) {
+        return "the DOS code page does not load";
+    }
+    bdf_font bdf;
+    bdf_read_error error{0, {}};
+    if (!read_bdf_font(text, size, &bdf, &error, &page)) {
+        return error.line < 1 || error.message.empty()
+                   ? "through CP437: a refusal without a message"
+                   : std::string();
+    }
+    sci_font sci;
+    bdf_to_sci_result made = convert_bdf_to_sci(bdf, &sci);
+    if (!made.ok) {
+        return made.refusal.empty() ? "through CP437: a refusal without a reason" : std::string();
+    }
+    std::string ink = compare_bdf_ink(bdf, sci);
+    return ink.empty() ? ink : "through CP437: " + ink;
+}
+
 std::string check_bdf_input(const std::uint8_t* data, std::size_t size) {
     const char* text = reinterpret_cast<const char*>(data);
+    if (std::string failure = check_through_code_page(text, size); !failure.empty()) {
+        return failure;
+    }
     bdf_font bdf;
     bdf_read_error error{0, {}};
     if (!read_bdf_font(text, size, &bdf, &error)) {

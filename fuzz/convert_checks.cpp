@@ -1,9 +1,10 @@
 // The convert target's checks: arbitrary bytes as an SCI font through the
-// stream check and the converter, against the expected image.
+// reader, the sheet's check and the converter, against the expected image.
 #include "fuzz/fuzz_checks.h"
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "convert/sci_font.h"
@@ -27,33 +28,25 @@ std::vector<std::uint8_t> expected_wgt_image(const std::uint8_t* data, std::size
 }
 
 std::string check_convert_input(const std::uint8_t* data, std::size_t size) {
-    // fmemopen wants a writable buffer, and one byte of it even for an empty
-    // stream; the stream ends after size bytes. The buffers live from one
-    // input to the next.
-    static std::vector<std::uint8_t> copy;
-    static std::vector<std::uint8_t> expected;
-    copy.resize(size + 1);
+    // A copy of exactly the input's size, so that a read past its end is a
+    // read outside the allocation; the other buffers live from one input to
+    // the next.
+    std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[size > 0 ? size : 1]);
     if (size > 0) {
-        std::memcpy(copy.data(), data, size);
+        std::memcpy(copy.get(), data, size);
     }
-    copy[size] = 0;
-    std::FILE* stream = fmemopen(copy.data(), size, "rb");
-    if (stream == nullptr) {
-        return "fmemopen failed";
-    }
-    sci_check_result result = check_sci_stream(stream);
+    static std::vector<std::uint8_t> expected;
+    static sci_font font;
+    sci_check_result result = check_sci_font(read_sci_font(copy.get(), size, &font), font);
     int wanted = expected_sci_check(data, size);
     const sci_check_result wanted_result[] = {sci_font_ok, sci_font_bad_marker, sci_font_bad_count};
     if (result != wanted_result[wanted]) {
-        close_sci_font();
-        return describe("check_sci_stream", result, wanted_result[wanted]);
+        return describe("check_sci_font", result, wanted_result[wanted]);
     }
     if (result != sci_font_ok) {
-        close_sci_font();
         return {};
     }
-    std::vector<std::uint8_t> image = build_wgt_image();
-    close_sci_font();
+    std::vector<std::uint8_t> image = build_wgt_image(font);
     expected_layout layout = lay_out_expected_image(data, size);
     if (layout.image_size > max_image_bytes) {
         // Too large for the format: only its length matters, as the image is

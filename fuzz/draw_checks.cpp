@@ -147,7 +147,6 @@ std::string check_draw_input(const std::uint8_t* data, std::size_t size) {
     block = pattern;
     expected = pattern;
 
-    reset_drawing_state();
     frame_buffer = block.data() + guard_bytes;
     clip_window = {static_cast<std::int16_t>(clip.left), static_cast<std::int16_t>(clip.top),
                    static_cast<std::int16_t>(clip.right), static_cast<std::int16_t>(clip.bottom)};
@@ -160,6 +159,8 @@ std::string check_draw_input(const std::uint8_t* data, std::size_t size) {
         failure = run_draw_operation(program, 11 + i * draw_operation_bytes, reference, font, clip,
                                      color, block, expected);
     }
-    reset_drawing_state();
+    // The program's own drawing state for whatever runs next in the process.
+    frame_buffer = nullptr;
+    clip_window = {0, 0, screen_width - 1, screen_height - 1};
     return failure;
 }

@@ -3,14 +3,13 @@
 // images of those fonts and of every font file in the folders given on the
 // command line, each behind a few drawing programs; and for the query target
 // terminal answers, whole, cut off and among garbage; for the DCL target
-// streams of those fonts and of text, in each literal mode and window; for
-// the deflate target the same bytes behind its settings.
+// streams of those fonts and of text, in each literal mode and window.
 //
 //   make_seeds OUT_DIR [FONT_DIR...]
 //
 // OUT_DIR gets convert/, draw/, sheet/, query/; for the archive targets
 // archive_map/ (maps of each layout), lzw/ and huffman/ (streams packed by the
-// test encoders), game/ (a map and its volume), dcl/ and deflate/; and bdf/, with each
+// test encoders), game/ (a map and its volume) and dcl/; and bdf/, with each
 // font that reads as one of 1 to 256 characters written as BDF, and small BDF
 // fonts at the edges of what SCI can hold. Nothing here is kept in the source
 // tree: the fonts beside the project are read where they lie.
@@ -374,7 +373,7 @@ int main(int argc, char** argv) {
     }
     fs::path out = argv[1];
     for (const char* target : {"convert", "draw", "sheet", "query", "archive_map", "lzw", "huffman",
-                               "game", "bdf", "dcl", "deflate"}) {
+                               "game", "bdf", "dcl"}) {
         fs::create_directories(out / target);
     }
 
@@ -434,21 +433,6 @@ int main(int argc, char** argv) {
                                     (name + "_" + std::to_string(literal_mode) + "_" +
                                      std::to_string(window_bits)),
                                 encode_dcl(literal_mode, window_bits, data.data(), data.size())) &&
-                     ok;
-            }
-        }
-    }
-    // The same data packed as picture rows: each effort, with no rows and
-    // with rows of 41 bytes (a 1-bit frame's row and its filter byte).
-    for (const auto& [name, data] : packed) {
-        for (std::uint8_t effort = 0; effort < 2; ++effort) {
-            for (std::uint8_t row_bytes : {0, 41}) {
-                bytes seed = {effort, row_bytes};
-                seed.insert(seed.end(), data.begin(), data.end());
-                ok = write_seed(out / "deflate" /
-                                    (name + "_" + std::to_string(effort) + "_" +
-                                     std::to_string(row_bytes)),
-                                seed) &&
                      ok;
             }
         }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "common/file_io.h"
 #include "convert/sci_font.h"
 #include "convert/wgt_font.h"
 #include "driver/glymmer.h"
@@ -76,41 +77,20 @@ bool write_whole_file(const std::filesystem::path& path, const std::uint8_t* dat
     if (file < 0) {
         return false;
     }
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t written = write(file, data + done, size - done);
-        if (written <= 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    return close(file) == 0 && done == size;
+    bool written = write_all(file, data, size);
+    return close(file) == 0 && written;
 }
 
-// The whole file into bytes, which keep their room from one call to the
-// next; empty when there is no such file.
-void read_whole_file(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes) {
+// The file into bytes, which keep their room from one call to the next;
+// empty when there is no such file. No run leaves a temp.wfn longer than a
+// WGT font file can be.
+void read_back_file(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes) {
     bytes.clear();
     int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (file < 0) {
         return;
     }
-    struct stat status {};
-    if (fstat(file, &status) == 0 && status.st_size > 0) {
-        bytes.resize(static_cast<std::size_t>(status.st_size));
-    }
-    std::size_t done = 0;
-    while (true) {
-        if (done == bytes.size()) {
-            bytes.resize(done + 4096); // grown while being read
-        }
-        ssize_t got = read(file, bytes.data() + done, bytes.size() - done);
-        if (got <= 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    bytes.resize(done);
+    read_whole_file(file, wgt_font_max_bytes, &bytes);
     close(file);
 }
 
@@ -181,15 +161,18 @@ std::string check_sheet_run(const std::uint8_t* data, std::size_t size,
     static std::vector<std::uint8_t> written;
     static std::vector<std::uint8_t> image;
     static std::vector<std::uint8_t> sheet;
+    // The frame is forgotten first, so that an earlier input's cannot pass
+    // for this one's.
+    frame_buffer = nullptr;
     int status = run_program_in(dir, font_path.c_str());
     frame.clear();
-    if (frame_buffer != nullptr) {
-        frame.assign(frame_buffer, frame_buffer + frame_buffer_bytes);
+    frame_view drawn = drawn_frame();
+    if (drawn.pixels != nullptr) {
+        frame.assign(drawn.pixels, drawn.pixels + frame_buffer_bytes);
     }
-    close_sci_font();
-    reset_drawing_state();
+    restore_text_mode();
 
-    read_whole_file(temp_wfn, written);
+    read_back_file(temp_wfn, written);
     std::string failure;
     int check = expected_sci_check(data, size);
     bool refused = check != 0;

@@ -1,8 +1,9 @@
 # The Built-Using field of the package. Debian asks a binary package to name
 # the source packages whose code it carries in itself: glymmer is linked
-# static, so the C library's (libc.a), and both programs carry the C++
-# runtime (libstdc++.a, libgcc_eh.a). The versions are those installed where
-# the package is built, asked of dpkg when it is configured.
+# static, so the C library's (libc.a) and zlib's (libz.a, which packs the PNG
+# pictures), and both programs carry the C++ runtime (libstdc++.a,
+# libgcc_eh.a). The versions are those installed where the package is built,
+# asked of dpkg when it is configured.
 
 # Sets out_var to "SOURCE (= VERSION)" for the source package of the file,
 # failing the configuration when dpkg does not know it.
@@ -30,6 +31,9 @@ foreach(library libc.a libstdc++.a libgcc_eh.a)
     glymmer_source_package_of("${library_path}" source)
     list(APPEND glymmer_built_using "${source}")
 endforeach()
+# The archive that the programs link (CMakeLists.txt finds it).
+glymmer_source_package_of("${GLYMMER_ZLIB_ARCHIVE}" source)
+list(APPEND glymmer_built_using "${source}")
 list(REMOVE_DUPLICATES glymmer_built_using)
 list(SORT glymmer_built_using)
 list(JOIN glymmer_built_using ", " GLYMMER_BUILT_USING)

@@ -3,6 +3,7 @@
 #include "sheet/font_sheet.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "textgfx/font_file.h"
 #include "textgfx/screen.h"
@@ -26,11 +27,6 @@ constexpr std::int16_t next_row_x = 0;
 constexpr std::int16_t row_gap = 2;
 constexpr std::int16_t sheet_end_y = 190;
 constexpr int sheet_codes = 128;
-
-// The sheet owns its font for the rest of the process. Holding it here keeps
-// it reachable to the end, and a later sheet in the same process (only tests
-// show more than one) gives the earlier font back first.
-const font_image* sheet_font = nullptr;
 
 // Only the ASCII letters change: bytes from 0x80 up, digits and path
 // separators stay as typed, whatever the locale.
@@ -73,11 +69,7 @@ void draw_glyph_rows(const font_image* font) {
 
 } // namespace
 
-bool draw_font_sheet(int font_file, char* argument, sheet_target target) {
-    free_font_image(sheet_font);
-    sheet_font = font_file >= 0 ? load_font_descriptor(font_file) : nullptr;
-    const font_image* font = sheet_font;
-
+bool draw_font_sheet(const font_image* font, char* argument, sheet_target target) {
     if (target == sheet_on_screen) {
         if (!enter_graphics_mode()) {
             return false;
@@ -99,5 +91,9 @@ bool show_drawn_sheet() {
 }
 
 bool show_font_sheet(int font_file, char* argument) {
-    return draw_font_sheet(font_file, argument, sheet_on_screen) && show_drawn_sheet();
+    std::vector<std::uint8_t> bytes;
+    bool loaded = font_file >= 0 && load_font_descriptor(font_file, &bytes);
+    font_image font = view_font_image(bytes);
+    return draw_font_sheet(loaded ? &font : nullptr, argument, sheet_on_screen) &&
+           show_drawn_sheet();
 }

@@ -82,8 +82,6 @@ TEST(archive_map, damaged_maps_say_what_is_wrong) {
     byte_vector sci0 = write_map_for_test(map_sci0, entries);
     byte_vector sci10 = write_map_for_test(map_sci10, entries);
     byte_vector sci11 = write_map_for_test(map_sci11, entries);
-    std::vector<map_entry> twice = entries;
-    twice.push_back(entries[1]);
     byte_vector sci10_cut(sci10.begin(), sci10.end() - 6);
     byte_vector sci11_backwards = sci11;
     sci11_backwards[4] = 0; // the second type's run starts before the first's
@@ -96,8 +94,6 @@ TEST(archive_map, damaged_maps_say_what_is_wrong) {
         {"empty", {}, "cut short"},
         {"SCI0 without its end mark", byte_vector(sci0.begin(), sci0.end() - 6), "cut short"},
         {"SCI0 cut inside an entry", byte_vector(sci0.begin(), sci0.begin() + 9), "cut short"},
-        {"SCI0 entry twice", write_map_for_test(map_sci0, twice), "lists font.002 twice"},
-        {"SCI1.0 entry twice", write_map_for_test(map_sci10, twice), "lists font.002 twice"},
         {"SCI1.0 cut", sci10_cut, "cut short"},
         {"SCI1.1 type table backwards", sci11_backwards, "backwards"},
         {"larger than any map", byte_vector(max_map_size + 1, 0), "too large"},
@@ -108,6 +104,51 @@ TEST(archive_map, damaged_maps_say_what_is_wrong) {
         std::string problem = read_resource_map(c.bytes.data(), c.bytes.size(), &map);
         EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
     }
+}
+
+// A resource listed twice is no damage: SCI0 and SCI01 maps keep the first
+// entry, SCI1.0 and SCI1.1 maps the last, whether every type is read or only
+// the fonts.
+TEST(archive_map, a_resource_listed_twice_keeps_the_interpreters_entry) {
+    struct repeat_case {
+        map_layout layout;
+        map_entry first;
+        map_entry second;
+        bool keeps_first;
+    };
+    const repeat_case cases[] = {
+        {map_sci0, {7, 2, 1, 600}, {7, 2, 2, 900}, true},
+        {map_sci01, {7, 2, 1, 600}, {7, 2, 2, 900}, true},
+        {map_sci10, {7, 2, 1, 600}, {7, 2, 2, 900}, false},
+        {map_sci11, {7, 2, 0, 600}, {7, 2, 0, 900}, false},
+    };
+    for (const repeat_case& c : cases) {
+        SCOPED_TRACE(map_layout_name(c.layout));
+        int volume = c.first.volume;
+        std::vector<map_entry> entries = {
+            {0, 2, volume, 40}, c.first, {1, 5, volume, 80}, c.second};
+        byte_vector bytes = write_map_for_test(c.layout, entries);
+        const map_entry& kept = c.keeps_first ? c.first : c.second;
+        for (int wanted : {any_type, font_type}) {
+            resource_map map;
+            ASSERT_EQ(read_resource_map(bytes.data(), bytes.size(), &map, wanted), "");
+            EXPECT_EQ(map.layout, c.layout);
+            std::vector<map_entry> want = {kept};
+            if (wanted == any_type) {
+                want.push_back(entries[0]);
+                want.push_back(entries[2]);
+            }
+            EXPECT_TRUE(same_entries(map.entries, want)) << "wanted type " << wanted;
+        }
+    }
+    // Reading the fonts alone still checks the whole map: a later type's
+    // run that is no whole number of entries.
+    byte_vector bytes =
+        write_map_for_test(map_sci10, {{7, 2, 1, 600}, {7, 3, 1, 900}, {16, 4, 1, 80}});
+    put_le16(bytes, 7, static_cast<std::uint16_t>(bytes.size() - 1));
+    resource_map map;
+    EXPECT_NE(read_resource_map(bytes.data(), bytes.size(), &map, font_type).find("type 16"),
+              std::string::npos);
 }
 
 fs::path game_dir(const std::string& name) {

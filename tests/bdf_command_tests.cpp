@@ -300,3 +300,67 @@ TEST(bdf_commands, a_font_that_does_not_open_or_is_none_writes_no_bdf) {
 }
 
 } // namespace
+
+// Every real font through the code pages of the games and their
+// translations: out as BDF named by characters, and back byte for byte.
+TEST(bdf_commands, every_real_font_goes_out_and_back_through_any_code_page) {
+    std::vector<fs::path> fonts = real_fonts();
+    if (fonts.empty()) {
+        GTEST_SKIP() << "no real fonts beside the project";
+    }
+    for (const char* page : {"CP437", "CP866", "CP1252"}) {
+        for (const fs::path& font : fonts) {
+            SCOPED_TRACE(std::string(page) + " " + font.string());
+            temp_dir dir;
+            program_result out = run_glymmer_binary(
+                dir.path(), {"--encoding", page, "--bdf", "font.bdf", font.string()});
+            ASSERT_EQ(out.status, 0) << out.err;
+            EXPECT_EQ(out.err, "");
+            program_result back = run_glymmer_binary(
+                dir.path(), {"--from-bdf", "font.bdf", "back", "--encoding", page});
+            ASSERT_EQ(back.status, 0) << back.err;
+            EXPECT_EQ(back.err, "");
+            EXPECT_EQ(read_file(dir / "back"), read_file(font));
+        }
+    }
+}
+
+TEST(bdf_commands, bits_that_a_bdf_cannot_hold_are_named_when_it_is_written) {
+    temp_dir dir;
+    std::vector<sci_glyph> glyphs(128);
+    glyphs[0x41] = {5, 1, {0xF8}};
+    glyphs[0x7F] = {5, 2, {0x88, 0x8B}}; // bits in the padding of its second row
+    write_file(dir / "font.009", sci_file_of(2, glyphs));
+    program_result run = run_glymmer_binary(dir.path(), {"--bdf", "font.bdf", "font.009"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "glymmer: warning: font.009: glyphs 127 have bits set past their width, "
+                       "which a BDF font cannot hold: the BDF leaves them out\n");
+    EXPECT_TRUE(file_exists(dir / "font.bdf"));
+}
+
+TEST(bdf_commands, a_code_page_is_refused_where_it_means_nothing_or_is_none) {
+    struct refusal_case {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    };
+    const refusal_case cases[] = {
+        {{"--encoding", "NO-SUCH-PAGE", "--bdf", "f.bdf", "font.000"},
+         2,
+         "glymmer: --encoding: unknown code page 'NO-SUCH-PAGE'"},
+        {{"--encoding", "UTF-8", "--from-bdf", "f.bdf", "font.000"},
+         2,
+         "glymmer: --encoding: 'UTF-8' is no code page of one byte a character"},
+        {{"--encoding", "CP437", "--list", "."},
+         2,
+         "glymmer: --encoding is for --bdf and --from-bdf"},
+    };
+    for (const refusal_case& c : cases) {
+        SCOPED_TRACE(c.message);
+        temp_dir dir;
+        program_result run = run_glymmer_binary(dir.path(), c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
+        EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{});
+    }
+}

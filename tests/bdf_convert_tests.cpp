@@ -2,6 +2,7 @@
 // moved or left out and named, what is refused; and SCI fonts out as BDF and
 // back.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "bdf/bdf_read.h"
 #include "bdf/bdf_to_sci.h"
 #include "bdf/bdf_write.h"
+#include "common/code_page.h"
 #include "convert/sci_font_write.h"
 #include "fuzz/bdf_checks.h"
 #include "support/bdf_support.h"
@@ -342,16 +344,17 @@ TEST(sci_font_value, reads_fonts_of_1_to_256_characters_and_refuses_others) {
     EXPECT_EQ(read_sci_font(not_a_font.data(), not_a_font.size(), &font), sci_read_bad_marker);
 }
 
-// A font cut short reads as the sheet's reader reads it: the glyphs whose
-// bytes are gone counted, their missing bytes 0.
-TEST(sci_font_value, counts_glyphs_past_the_end_as_the_sheet_does) {
+// A font cut short: the glyphs whose bytes are gone marked and counted,
+// their missing bytes 0.
+TEST(sci_font_value, marks_and_counts_the_glyphs_past_the_end) {
     byte_vector file = sci_file_of(8, std::vector<sci_glyph>(128, sci_glyph{8, 2, {0xFF, 0xFF}}));
     file.resize(file.size() - 5); // code 127 loses all four bytes, code 126 its last row
     sci_font font;
     ASSERT_EQ(read_sci_font(file.data(), file.size(), &font), sci_read_ok);
     EXPECT_EQ(font.past_end, 2);
-    ASSERT_EQ(check_sci_bytes(file.data(), file.size()), sci_font_ok);
-    EXPECT_EQ(count_glyphs_past_end(), 2);
+    for (int code = 0; code < 128; ++code) {
+        EXPECT_EQ(font.glyphs[code].past_end, code >= 126) << "code " << code;
+    }
     EXPECT_EQ(font.glyphs[127].width, 0);
     EXPECT_EQ(font.glyphs[127].height, 0);
     const sci_font_glyph& cut = font.glyphs[126];
@@ -359,7 +362,178 @@ TEST(sci_font_value, counts_glyphs_past_the_end_as_the_sheet_does) {
     EXPECT_EQ(byte_vector(font.rows.begin() + static_cast<long>(cut.rows_at),
                           font.rows.begin() + static_cast<long>(cut.rows_at) + 2),
               (byte_vector{0xFF, 0x00}));
-    close_sci_font();
 }
 
 } // namespace
+
+namespace {
+
+// The character of one byte under a code page, asked of iconv here rather
+// than through the table under test; 0xFFFFFFFF where the page has none.
+char32_t iconv_character(const char* page, int code) {
+    iconv_t converter = iconv_open("UTF-32LE", page);
+    EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1)) << page;
+    char in = static_cast<char>(code);
+    char* in_at = &in;
+    std::size_t in_left = 1;
+    unsigned char out[4] = {};
+    char* out_at = reinterpret_cast<char*>(out);
+    std::size_t out_left = sizeof out;
+    std::size_t done = iconv(converter, &in_at, &in_left, &out_at, &out_left);
+    iconv_close(converter);
+    if (done == static_cast<std::size_t>(-1)) {
+        return 0xFFFFFFFF;
+    }
+    return static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
+}
+
+// The ENCODING line after each STARTCHAR, in order: one a glyph.
+std::vector<std::string> encoding_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = text.find("\nENCODING "); at != std::string::npos;
+         at = text.find("\nENCODING ", at + 1)) {
+        lines.push_back(text.substr(at + 1, text.find('\n', at + 1) - at - 1));
+    }
+    return lines;
+}
+
+// 256 cells, each of a shape of its own, so that a glyph at the wrong code
+// shows.
+byte_vector every_code_font() {
+    std::vector<sci_glyph> glyphs(256);
+    for (int code = 0; code < 256; ++code) {
+        glyphs[code] = {8, 2, {static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(~code)}};
+    }
+    return sci_file_of(3, glyphs);
+}
+
+made_font make_through(const std::string& text, const code_page& page) {
+    bdf_font bdf;
+    bdf_read_error error{0, {}};
+    made_font made{{false, "", {}}, {}};
+    if (!read_bdf_font(text.data(), text.size(), &bdf, &error, &page)) {
+        made.result.refusal = "read: line " + std::to_string(error.line) + ": " + error.message;
+        return made;
+    }
+    made.result = convert_bdf_to_sci(bdf, &made.sci);
+    return made;
+}
+
+} // namespace
+
+// Through any code page, each glyph is named by the character iconv gives
+// its code, a code without one keeps its place as ENCODING -1 CODE, and the
+// font comes back byte for byte.
+TEST(sci_to_bdf_and_back, through_every_code_page_each_glyph_is_its_character) {
+    byte_vector file = every_code_font();
+    sci_font font;
+    ASSERT_EQ(read_sci_font(file.data(), file.size(), &font), sci_read_ok);
+    for (const char* name :
+         {"CP437", "CP850", "CP852", "CP862", "CP866", "ISO-8859-1", "CP1252", "KOI8-R"}) {
+        SCOPED_TRACE(name);
+        code_page page{};
+        std::string error;
+        ASSERT_TRUE(load_code_page(name, &page, &error)) << error;
+        std::string text = write_bdf_font(font, "font.000", &page);
+        EXPECT_NE(text.find("CHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\n"),
+                  std::string::npos);
+        EXPECT_NE(text.find("-ISO10646-1\n"), std::string::npos);
+        std::vector<std::string> lines = encoding_lines(text);
+        ASSERT_EQ(lines.size(), 256u);
+        std::vector<bool> named(0x110000, false);
+        for (int code = 0; code < 256; ++code) {
+            char32_t character = iconv_character(name, code);
+            // A character that a lower code has already keeps that code's.
+            bool first = character != 0xFFFFFFFF && !named[character];
+            std::string expected = first ? "ENCODING " + std::to_string(character)
+                                         : "ENCODING -1 " + std::to_string(code);
+            EXPECT_EQ(lines[static_cast<std::size_t>(code)], expected) << "code " << code;
+            if (first) {
+                named[character] = true;
+            }
+        }
+        made_font made = make_through(text, page);
+        ASSERT_TRUE(made.result.ok) << made.result.refusal;
+        EXPECT_TRUE(made.result.notes.empty());
+        EXPECT_EQ(build_sci_font_file(made.sci), file);
+    }
+}
+
+TEST(bdf_to_sci, through_a_code_page_characters_land_at_its_codes) {
+    code_page page{};
+    std::string error;
+    ASSERT_TRUE(load_code_page("CP437", &page, &error)) << error;
+    struct mapping_case {
+        const char* name;
+        std::vector<bdf_test_glyph> glyphs;
+        int code; // where the first glyph lands, or -1
+        const char* note_or_refusal;
+    };
+    const mapping_case cases[] = {
+        {"e acute at 0x82", {{0xE9, 2, 1, 1, 0, 0, {"80"}}}, 0x82, ""},
+        {"sharp s at 0xE1", {{0xDF, 2, 1, 1, 0, 0, {"80"}}}, 0xE1, ""},
+        {"a plain letter keeps its code", {{'A', 2, 1, 1, 0, 0, {"80"}}}, 'A', ""},
+        {"the euro sign is no CP437 character",
+         {{'A', 2, 1, 1, 0, 0, {"80"}}, {0x20AC, 2, 1, 1, 0, 0, {"80"}}},
+         'A',
+         "1 glyph of characters that the code page lacks left out: U+20AC"},
+    };
+    for (const mapping_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        made_font made = make_through(bdf_text_of(1, 0, c.glyphs), page);
+        ASSERT_TRUE(made.result.ok) << made.result.refusal;
+        EXPECT_EQ(made.sci.char_count, c.code + 1);
+        EXPECT_EQ(made.sci.glyphs[c.code].width, 2);
+        EXPECT_EQ(joined(made.result.notes), c.note_or_refusal[0] == '\0'
+                                                 ? std::string()
+                                                 : std::string(c.note_or_refusal) + "\n");
+    }
+}
+
+TEST(bdf_to_sci, through_a_code_page_two_glyphs_for_one_code_are_refused) {
+    code_page page{};
+    std::string error;
+    ASSERT_TRUE(load_code_page("CP437", &page, &error)) << error;
+    struct clash_case {
+        const char* name;
+        std::string text;
+        const char* refusal;
+    };
+    // A code kept as ENCODING -1 130 and the character that CP437 puts at
+    // 130; and one character twice.
+    std::string kept = bdf_text_of(1, 0, {{0xE9, 2, 1, 1, 0, 0, {"80"}}});
+    std::string kept_code = kept;
+    kept_code.replace(kept_code.find("ENCODING 233"), 12, "ENCODING -1 130");
+    std::string both =
+        bdf_text_of(1, 0, {{0xE9, 2, 1, 1, 0, 0, {"80"}}, {1, 2, 1, 1, 0, 0, {"80"}}});
+    both.replace(both.find("ENCODING 1\n"), 10, "ENCODING -1 130");
+    std::string twice =
+        bdf_text_of(1, 0, {{0xE9, 2, 1, 1, 0, 0, {"80"}}, {1, 2, 1, 1, 0, 0, {"80"}}});
+    twice.replace(twice.find("ENCODING 1\n"), 10, "ENCODING 233");
+    const clash_case cases[] = {
+        {"ENCODING -1 130 and U+00E9", both, "code 130 has a glyph already, at line"},
+        {"U+00E9 twice", twice, "character U+00E9 has a glyph already, at line"},
+    };
+    made_font alone = make_through(kept_code, page);
+    ASSERT_TRUE(alone.result.ok) << alone.result.refusal;
+    EXPECT_EQ(alone.sci.char_count, 131) << "ENCODING -1 130 is code 130";
+    for (const clash_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        made_font made = make_through(c.text, page);
+        EXPECT_FALSE(made.result.ok);
+        EXPECT_NE(made.result.refusal.find(c.refusal), std::string::npos) << made.result.refusal;
+    }
+}
+
+TEST(sci_to_bdf, bits_past_a_glyph_width_are_found) {
+    std::vector<sci_glyph> glyphs(128);
+    glyphs[0x41] = {5, 2, {0xF8, 0xF8}};  // only pixels
+    glyphs[0x42] = {5, 2, {0xF8, 0xF9}};  // a bit past the fifth column
+    glyphs[0x43] = {8, 1, {0xFF}};        // a whole byte: no padding
+    glyphs[0x7F] = {12, 1, {0xFF, 0xF1}}; // in the second byte of a row
+    glyphs[0x44] = {3, 0, {}};            // no rows at all
+    byte_vector file = sci_file_of(2, glyphs);
+    sci_font font;
+    ASSERT_EQ(read_sci_font(file.data(), file.size(), &font), sci_read_ok);
+    EXPECT_EQ(codes_with_padding_bits(font), (std::vector<int>{0x42, 0x7F}));
+}

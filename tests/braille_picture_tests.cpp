@@ -3,6 +3,7 @@
 // The cells are read back by the test's own decoder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -42,12 +43,15 @@ struct played_picture {
     bool decoded = false;
 };
 
-played_picture play_picture(const frame_bytes& frame, int columns, int rows) {
+// The frame is frame_width x frame_height, the screen's size unless a case
+// names another.
+played_picture play_picture(const frame_bytes& frame, int columns, int rows,
+                            int frame_width = screen_width, int frame_height = screen_height) {
     played_picture played;
-    played.layout = lay_out_picture(columns, rows);
+    played.layout = lay_out_picture(columns, rows, frame_width, frame_height);
     played.grid = make_cell_grid(columns, rows);
     std::string text;
-    append_picture_text(text, frame.data(), played.layout);
+    append_picture_text(text, {frame.data(), frame_width, frame_height}, played.layout);
     played.decoded = play_terminal_output(played.grid, text) &&
                      read_braille_dots(played.grid, played.layout.left, played.layout.top,
                                        played.layout.columns, played.layout.rows, played.dots);
@@ -82,7 +86,7 @@ TEST(braille_picture, layout_fits_centres_and_is_exact_only_when_there_is_room) 
     };
     for (const layout_case& c : cases) {
         SCOPED_TRACE(c.name);
-        picture_layout layout = lay_out_picture(c.columns, c.rows);
+        picture_layout layout = lay_out_picture(c.columns, c.rows, screen_width, screen_height);
         int columns = c.columns < 1 ? 1 : c.columns;
         int rows = c.rows < 1 ? 1 : c.rows;
         EXPECT_EQ(layout.dots_across == screen_width && layout.dots_down == screen_height, c.exact);
@@ -131,8 +135,8 @@ TEST(braille_picture, large_terminal_shows_every_pixel) {
         SCOPED_TRACE(c.name);
         played_picture played = play_picture(frame, c.columns, c.rows);
         ASSERT_TRUE(played.decoded);
-        ASSERT_EQ(played.layout.columns, picture_exact_columns);
-        ASSERT_EQ(played.layout.rows, picture_exact_rows);
+        ASSERT_EQ(played.layout.columns, braille_columns_for(screen_width));
+        ASSERT_EQ(played.layout.rows, braille_rows_for(screen_height));
         EXPECT_EQ(played.layout.left, c.left);
         EXPECT_EQ(played.layout.top, c.top);
         int wrong = 0;
@@ -145,9 +149,72 @@ TEST(braille_picture, large_terminal_shows_every_pixel) {
             }
         }
         EXPECT_EQ(wrong, 0);
-        EXPECT_EQ(count_cells_outside(played.grid, c.left, c.top, picture_exact_columns,
-                                      picture_exact_rows),
+        EXPECT_EQ(count_cells_outside(played.grid, c.left, c.top, braille_columns_for(screen_width),
+                                      braille_rows_for(screen_height)),
                   0);
+    }
+}
+
+// A frame of another size, odd both ways so that the last cells are half
+// used: every pixel from a cell for each 2x4 of them up, and no stroke lost
+// below that.
+TEST(braille_picture, a_frame_of_any_size_shows_exactly_where_the_cells_hold_it) {
+    struct frame_case {
+        const char* name;
+        int width;
+        int height;
+        int columns;
+        int rows;
+        bool exact;
+    };
+    const frame_case cases[] = {
+        {"37x23 on its exact 19x6", 37, 23, 19, 6, true},
+        {"37x23 on a larger terminal", 37, 23, 80, 24, true},
+        {"37x23 one column short", 37, 23, 18, 6, false},
+        {"a wide 700x90 on 200x50", 700, 90, 200, 50, false},
+        {"a tall 9x300 on 80x24", 9, 300, 80, 24, false},
+    };
+    for (const frame_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame_bytes frame(static_cast<std::size_t>(c.width * c.height), 0);
+        // A one-pixel frame round the edge and the far corner pixel's
+        // neighbour: every side's last pixel must reach the picture.
+        for (int x = 0; x < c.width; ++x) {
+            frame[static_cast<std::size_t>(x)] = 15;
+            frame[static_cast<std::size_t>((c.height - 1) * c.width + x)] = 15;
+        }
+        for (int y = 0; y < c.height; ++y) {
+            frame[static_cast<std::size_t>(y * c.width)] = 15;
+            frame[static_cast<std::size_t>(y * c.width + c.width - 1)] = 15;
+        }
+        played_picture played = play_picture(frame, c.columns, c.rows, c.width, c.height);
+        ASSERT_TRUE(played.decoded);
+        const picture_layout& layout = played.layout;
+        EXPECT_EQ(layout.dots_across == c.width && layout.dots_down == c.height, c.exact);
+        EXPECT_LE(layout.left + layout.columns, c.columns);
+        EXPECT_LE(layout.top + layout.rows, c.rows);
+        if (c.exact) {
+            int wrong = 0;
+            for (int y = 0; y < c.height; ++y) {
+                for (int x = 0; x < c.width; ++x) {
+                    bool ink = frame[static_cast<std::size_t>(y * c.width + x)] != 0;
+                    wrong += dot_at(played, x, y) != ink;
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+        } else {
+            // The outline stays closed: the first and last row and column of
+            // dots are all set.
+            int across = layout.dots_across;
+            int down = layout.dots_down;
+            for (int x = 0; x < across; ++x) {
+                EXPECT_TRUE(dot_at(played, x, 0) && dot_at(played, x, down - 1)) << x;
+            }
+            for (int y = 0; y < down; ++y) {
+                EXPECT_TRUE(dot_at(played, 0, y) && dot_at(played, across - 1, y)) << y;
+            }
+            EXPECT_LE(std::abs(across * c.height - down * c.width), std::max(c.width, c.height));
+        }
     }
 }
 

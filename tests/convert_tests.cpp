@@ -86,23 +86,27 @@ std::FILE* file_holding(const byte_vector& bytes) {
 
 enum class stream_kind { file, memory };
 
-// The check and the conversion in this process, on a temporary file or on a
-// memory stream (which refuses seeks past its end, unlike a file).
-byte_vector convert_in_process(const byte_vector& sci, stream_kind kind) {
-    std::FILE* stream = nullptr;
-    if (kind == stream_kind::file) {
-        stream = file_holding(sci);
-    } else {
-        stream = fmemopen(const_cast<std::uint8_t*>(sci.data()), sci.size(), "rb");
+// The check of the font read from a temporary file's descriptor, or from
+// the bytes in memory.
+sci_check_result check_in_process(const byte_vector& sci, stream_kind kind, sci_font* font) {
+    if (kind == stream_kind::memory) {
+        return check_sci_font(read_sci_font(sci.data(), sci.size(), font), *font);
     }
+    std::FILE* stream = file_holding(sci);
     if (stream == nullptr) {
         ADD_FAILURE() << "cannot open a stream";
-        return {};
+        return sci_font_missing;
     }
-    EXPECT_EQ(check_sci_stream(stream), sci_font_ok);
-    byte_vector image = build_wgt_image();
-    close_sci_font();
-    return image;
+    sci_check_result result = check_sci_font(read_sci_font_descriptor(fileno(stream), font), *font);
+    std::fclose(stream);
+    return result;
+}
+
+// The check and the conversion in this process.
+byte_vector convert_in_process(const byte_vector& sci, stream_kind kind) {
+    sci_font font;
+    EXPECT_EQ(check_in_process(sci, kind, &font), sci_font_ok);
+    return build_wgt_image(font);
 }
 
 struct conversion_case {
@@ -255,22 +259,17 @@ TEST(conversion, font_of_empty_glyphs_has_table_at_529) {
 }
 
 // A file that ends inside the offsets table: the entries it does not reach
-// are 0, whatever an earlier font held.
+// are 0, whatever an earlier font read into the same value held.
 TEST(conversion, offsets_beyond_a_short_table_are_zero) {
     sci_font_builder earlier;
     earlier.glyphs[100] = {4, 4, {1, 2, 3, 4}};
-    byte_vector earlier_sci = earlier.build();
-    EXPECT_EQ(convert_in_process(earlier_sci, stream_kind::file), wgt_file_of(records_of(earlier)));
+    sci_font font;
+    ASSERT_EQ(check_in_process(earlier.build(), stream_kind::file, &font), sci_font_ok);
+    EXPECT_EQ(build_wgt_image(font), wgt_file_of(records_of(earlier)));
 
     const byte_vector short_sci = {0x87, 0x01, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0xFE, 0xFF};
-    std::FILE* stream = file_holding(short_sci);
-    EXPECT_EQ(check_sci_stream(stream), sci_font_ok);
-    EXPECT_EQ(sci_glyph_offsets[0], 0xFFFE);
-    for (int code = 1; code < 128; ++code) {
-        EXPECT_EQ(sci_glyph_offsets[code], 0) << "code " << code;
-    }
-    byte_vector image = build_wgt_image();
-    close_sci_font();
+    ASSERT_EQ(check_in_process(short_sci, stream_kind::file, &font), sci_font_ok);
+    byte_vector image = build_wgt_image(font);
 
     // Code 0 lies at position 0 (width 0x87, height 1: 17 bytes, the rest of
     // the file and then zeros); every other code at position 2 (width 0,
@@ -299,13 +298,79 @@ TEST(sci_check, reports_each_outcome_in_process) {
         {"count swapped", swapped, sci_font_bad_count},
     };
     for (const check_case& test : cases) {
-        SCOPED_TRACE(test.name);
-        std::FILE* stream = file_holding(test.bytes);
-        EXPECT_EQ(check_sci_stream(stream), test.expected);
-        close_sci_font();
+        for (stream_kind kind : {stream_kind::file, stream_kind::memory}) {
+            SCOPED_TRACE(std::string(test.name) +
+                         (kind == stream_kind::file ? " (file)" : " (memory)"));
+            sci_font font;
+            EXPECT_EQ(check_in_process(test.bytes, kind, &font), test.expected);
+        }
     }
-    EXPECT_EQ(check_sci_font("no/such/font.000"), sci_font_missing);
-    close_sci_font();
+    sci_font font;
+    EXPECT_EQ(check_sci_font("no/such/font.000", &font), sci_font_missing);
+}
+
+// What a refused count leaves in the value, for the messages that name it.
+TEST(sci_font_value, keeps_the_header_words_of_a_refused_count) {
+    struct header_case {
+        const char* name;
+        byte_vector bytes;
+        sci_read_status status;
+        int char_count;
+        int line_height;
+    };
+    const header_case cases[] = {
+        {"300 characters", {0x87, 0, 0, 0, 0x2C, 0x01, 0x0A, 0x00}, sci_read_bad_count, 300, 10},
+        {"0 characters", {0x87, 0, 0, 0, 0x00, 0x00, 0x34, 0x12}, sci_read_bad_count, 0, 0x1234},
+        {"no count word", {0x87, 0, 0, 0, 0x80}, sci_read_bad_count, -1, 0},
+        {"no line height", {0x87, 0, 0, 0, 0x80, 0x00, 0x09}, sci_read_ok, 128, 9},
+        {"no marker", {0x86, 0, 0, 0, 0x80, 0x00, 0x09, 0x00}, sci_read_bad_marker, 0, 0},
+    };
+    for (const header_case& test : cases) {
+        SCOPED_TRACE(test.name);
+        sci_font font;
+        font.char_count = 77; // what an earlier font left
+        EXPECT_EQ(read_sci_font(test.bytes.data(), test.bytes.size(), &font), test.status);
+        EXPECT_EQ(font.char_count, test.char_count);
+        EXPECT_EQ(font.line_height, test.line_height);
+    }
+}
+
+// Glyphs that share or overlap their rows keep them where the file has
+// them: a font of 128 codes on one 255x255 glyph holds no more than its
+// file, and each code sees the same rows.
+TEST(sci_font_value, shared_and_overlapping_glyphs_keep_the_file_rows) {
+    sci_font_builder builder;
+    builder.glyphs.resize(2);
+    builder.glyphs[0] = {255, 255, counting_bytes(255 * 32, 0x11)};
+    builder.glyphs[1] = {8, 3, {0xA0, 0x0B, 0xC0}};
+    byte_vector sci = builder.build();
+    put_le16(sci, sci_count_at, 128);
+    sci.resize(sci.size() - 1); // code 1 loses its last row
+    for (int code = 2; code < 128; ++code) {
+        // Even codes share code 0; odd ones start one byte into its rows.
+        set_offset(sci, code, static_cast<std::uint16_t>(offset_at(sci, 0) + (code % 2)));
+    }
+    sci_font font;
+    ASSERT_EQ(read_sci_font(sci.data(), sci.size(), &font), sci_read_ok);
+    EXPECT_LE(font.rows.size(), sci.size() + 8);
+    for (int code = 2; code < 128; code += 2) {
+        ASSERT_EQ(font.glyphs[code].width, 255) << code;
+        EXPECT_EQ(sci_glyph_rows(font, code), sci_glyph_rows(font, 0)) << code;
+        EXPECT_FALSE(font.glyphs[code].past_end) << code;
+    }
+    // One byte in: width 255 (the height byte of code 0), height 0x11 (its
+    // first row byte), rows from its second row byte on, cut by the end.
+    const sci_font_glyph& shifted = font.glyphs[3];
+    EXPECT_EQ(shifted.width, 255);
+    EXPECT_EQ(shifted.height, 0x11);
+    EXPECT_EQ(*sci_glyph_rows(font, 3), 0x18);
+    EXPECT_FALSE(shifted.past_end);
+    const sci_font_glyph& cut = font.glyphs[1];
+    ASSERT_EQ(cut.height, 3);
+    EXPECT_TRUE(cut.past_end);
+    EXPECT_EQ(byte_vector(sci_glyph_rows(font, 1), sci_glyph_rows(font, 1) + 3),
+              (byte_vector{0xA0, 0x0B, 0x00}));
+    EXPECT_EQ(font.past_end, 1);
 }
 
 namespace {

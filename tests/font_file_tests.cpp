@@ -60,27 +60,23 @@ TEST(load_font_file, takes_files_of_1_to_65532_bytes) {
         write_file(path, bytes);
         int descriptors = open_descriptors();
         testing::internal::CaptureStdout();
-        const font_image* font = load_font_file(path.c_str());
+        byte_vector loaded = {1, 2, 3}; // what an earlier font left
+        bool found = load_font_file(path.c_str(), &loaded);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         // Closed on every path, so the file can be removed or replaced at once.
         EXPECT_EQ(open_descriptors(), descriptors);
-        if (!c.loads) {
-            EXPECT_EQ(font, nullptr);
-            continue;
-        }
-        ASSERT_NE(font, nullptr);
-        ASSERT_EQ(font->length, c.size);
-        EXPECT_EQ(byte_vector(font->bytes, font->bytes + font->length), bytes);
-        free_font_image(font);
+        EXPECT_EQ(found, c.loads);
+        EXPECT_EQ(loaded, c.loads ? bytes : byte_vector{});
     }
 }
 
 TEST(load_font_file, missing_file_gives_null_and_says_nothing) {
     temp_dir dir;
     testing::internal::CaptureStdout();
-    const font_image* font = load_font_file((dir / "temp.wfn").c_str());
+    byte_vector loaded;
+    EXPECT_FALSE(load_font_file((dir / "temp.wfn").c_str(), &loaded));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(font, nullptr);
+    EXPECT_TRUE(loaded.empty());
 }
 
 TEST(load_font_file, does_not_check_the_magic) {
@@ -89,10 +85,9 @@ TEST(load_font_file, does_not_check_the_magic) {
     const std::string not_magic = "SCI Font File  ";
     std::copy(not_magic.begin(), not_magic.end(), bytes.begin());
     write_file(dir / "temp.wfn", bytes);
-    const font_image* font = load_font_file((dir / "temp.wfn").c_str());
-    ASSERT_NE(font, nullptr);
-    EXPECT_EQ(byte_vector(font->bytes, font->bytes + font->length), bytes);
-    free_font_image(font);
+    byte_vector loaded;
+    ASSERT_TRUE(load_font_file((dir / "temp.wfn").c_str(), &loaded));
+    EXPECT_EQ(loaded, bytes);
 }
 
 // Runs load_font_file in a child whose reads of the font file fail with EIO,
@@ -129,7 +124,8 @@ int load_with_failing_read(const fs::path& font_path, const fs::path& out_path) 
         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
         _exit(77);
     }
-    load_font_file(font_path.c_str());
+    byte_vector loaded;
+    load_font_file(font_path.c_str(), &loaded);
     std::fflush(stdout);
     _exit(0); // the loader returned where it should have ended the run
 }
@@ -268,16 +264,19 @@ TEST(find_glyph, finds_every_glyph_of_every_converted_real_font) {
     temp_dir dir;
     for (const auto& path : fonts) {
         SCOPED_TRACE(path.filename().string());
-        ASSERT_EQ(check_sci_font(path.c_str()), sci_font_ok);
-        byte_vector image = build_wgt_image();
-        close_sci_font();
+        sci_font sci_value;
+        ASSERT_EQ(check_sci_font(path.c_str(), &sci_value), sci_font_ok);
+        byte_vector image = build_wgt_image(sci_value);
         write_file(dir / "temp.wfn", image);
-        const font_image* font = load_font_file((dir / "temp.wfn").c_str());
-        if (image.size() > font_file_max_bytes) {
-            EXPECT_EQ(font, nullptr);
+        byte_vector loaded;
+        bool found = load_font_file((dir / "temp.wfn").c_str(), &loaded);
+        if (image.size() > wgt_font_max_bytes) {
+            EXPECT_FALSE(found);
             continue;
         }
-        ASSERT_NE(font, nullptr);
+        ASSERT_TRUE(found);
+        font_image view = view_font_image(loaded);
+        const font_image* font = &view;
         byte_vector sci = read_file(path);
         for (int code = 0; code < 128; ++code) {
             SCOPED_TRACE("code " + std::to_string(code));
@@ -298,7 +297,6 @@ TEST(find_glyph, finds_every_glyph_of_every_converted_real_font) {
             EXPECT_EQ(byte_vector(glyph.rows, glyph.rows + row_bytes * std::size_t(height)),
                       byte_vector(first, first + long(row_bytes) * height));
         }
-        free_font_image(font);
     }
 }
 

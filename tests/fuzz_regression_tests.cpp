@@ -9,7 +9,6 @@
 #include "fuzz/archive_checks.h"
 #include "fuzz/bdf_checks.h"
 #include "fuzz/dcl_checks.h"
-#include "fuzz/deflate_checks.h"
 #include "fuzz/fuzz_checks.h"
 #include "support/test_support.h"
 
@@ -35,7 +34,6 @@ const fuzz_target targets[] = {
     {"game", static_cast<check_function>(check_game_input)},
     {"bdf", check_bdf_input},
     {"dcl", check_dcl_input},
-    {"deflate", check_deflate_input},
 };
 
 std::vector<fs::path> files_in(const fs::path& dir) {

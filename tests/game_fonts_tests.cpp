@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <future>
+#include <map>
 #include <sstream>
 
 #include "archive/font_names.h"
@@ -43,45 +44,100 @@ std::vector<built_resource> small_game_resources() {
     };
 }
 
-TEST(game_fonts, patch_files_come_before_the_archive) {
+// The interpreter loads font.NNN (three digits) and N.fon, in games of every
+// version; any other name is no patch file, and the listing says so.
+TEST(game_fonts, patch_files_go_by_the_interpreters_names_only) {
     temp_dir dir;
     std::vector<built_resource> resources = small_game_resources();
     write_game(build_game(map_sci0, resources), dir.path());
     byte_vector patch = font_file_of(font_resource(7, 15));
-    byte_vector extra = font_file_of(font_resource(8, 6, 200));
+    byte_vector fon = font_file_of(font_resource(3, 11));
+    byte_vector seven = font_file_of(font_resource(8, 6, 200));
+    byte_vector large = font_file_of(font_resource(9, 5, 256));
     write_file(dir / "FONT.002", patch);
-    write_file(dir / "font.5", extra);
-    // An SCI0 game has no N.fon patches: this file is no font of it.
-    write_file(dir / "1.fon", patch);
+    write_file(dir / "1.fon", fon);
+    write_file(dir / "07.FON", seven);
+    write_file(dir / "1005.fon", large);
+    for (const char* ignored : {"font.5", "font.0007", "font.1005", "arial.fon"}) {
+        write_file(dir / ignored, patch);
+    }
 
     program_result list = run_glymmer_binary(dir.path(), {"--list", "."});
     EXPECT_EQ(list.status, 0) << list.err;
-    EXPECT_EQ(list.out, std::string(list_header) + "font.001 128 9 " +
-                            std::to_string(2 + resources[0].plain.size()) +
-                            " resource.001 LZW\n"
-                            "font.002 128 15 " +
-                            std::to_string(patch.size()) +
-                            " patch FONT.002 hides resource.001 stored\n"
-                            "font.005 200 6 " +
-                            std::to_string(extra.size()) + " patch font.5\n");
-    EXPECT_EQ(list.err, "");
+    EXPECT_EQ(list.out, std::string(list_header) + "font.001 128 11 " + std::to_string(fon.size()) +
+                            " patch 1.fon hides resource.001\n" + "font.002 128 15 " +
+                            std::to_string(patch.size()) + " patch FONT.002 hides resource.001\n" +
+                            "font.007 200 6 " + std::to_string(seven.size()) + " patch 07.FON\n" +
+                            "font.1005 256 5 " + std::to_string(large.size()) +
+                            " patch 1005.fon\n");
+    EXPECT_EQ(list.err,
+              "glymmer: warning: ./arial.fon: a file the interpreter ignores; it loads fonts from "
+              "font.NNN and N.fon\n"
+              "glymmer: warning: ./font.0007: a file the interpreter ignores; font 7 is loaded "
+              "from font.007 or 7.fon\n"
+              "glymmer: warning: ./font.1005: a file the interpreter ignores; font 1005 is loaded "
+              "from 1005.fon\n"
+              "glymmer: warning: ./font.5: a file the interpreter ignores; font 5 is loaded from "
+              "font.005 or 5.fon\n");
 
     struct read_case {
         int number;
         byte_vector want;
     };
-    const read_case cases[] = {
-        {1, font_file_of(resources[0].plain)},
-        {2, patch},
-        {5, extra},
-    };
+    const read_case cases[] = {{1, fon}, {2, patch}, {7, seven}, {1005, large}};
     for (const read_case& c : cases) {
         SCOPED_TRACE("font " + std::to_string(c.number));
         game_font font = read_game_font(dir.path().string(), c.number);
         ASSERT_EQ(font.search, game_font_found) << font.problem;
         EXPECT_TRUE(font.bytes == c.want);
     }
-    EXPECT_EQ(read_game_font(dir.path().string(), 9).search, game_font_absent);
+    EXPECT_EQ(read_game_font(dir.path().string(), 5).search, game_font_absent);
+}
+
+// Two patch files of one font: both are named, and the one taken is N.fon
+// before font.NNN, else the first name in byte order.
+TEST(game_fonts, two_patch_files_of_one_font_are_named) {
+    struct doubled_case {
+        const char* name;
+        std::vector<const char*> files;
+        const char* taken;
+        const char* note;
+    };
+    const doubled_case cases[] = {
+        {"two cases",
+         {"font.000", "FONT.000"},
+         "FONT.000",
+         "font 0 has 2 patch files, FONT.000 and font.000; the interpreter takes FONT.000; keep "
+         "one"},
+        {"font.NNN and N.fon",
+         {"FONT.000", "0.fon"},
+         "0.fon",
+         "font 0 has 2 patch files, 0.fon and FONT.000; the interpreter takes 0.fon; keep one"},
+        {"three",
+         {"FONT.000", "font.000", "000.FON"},
+         "000.FON",
+         "font 0 has 3 patch files, 000.FON, FONT.000 and font.000; the interpreter takes "
+         "000.FON; keep one"},
+    };
+    for (const doubled_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        std::map<std::string, byte_vector> written;
+        int seed = 1;
+        for (const char* file : c.files) {
+            written[file] = font_file_of(font_resource(seed, 8 + seed));
+            ++seed;
+            write_file(dir / file, written[file]);
+        }
+        program_result list = run_glymmer_binary(dir.path(), {"--list", "."});
+        EXPECT_EQ(list.status, 0) << list.err;
+        EXPECT_EQ(list.err, std::string("glymmer: warning: .: ") + c.note + "\n");
+        EXPECT_NE(list.out.find(std::string(" patch ") + c.taken + "\n"), std::string::npos)
+            << list.out;
+        game_font font = read_game_font(dir.path().string(), 0);
+        ASSERT_EQ(font.search, game_font_found) << font.problem;
+        EXPECT_TRUE(font.bytes == written[c.taken]);
+    }
 }
 
 // The listing unpacks a font only as far as its first bytes: from the start
@@ -196,10 +252,17 @@ TEST(game_fonts, sci11_games_take_n_fon_patches) {
     write_file(dir / "4.fon", patch);
     program_result list = run_glymmer_binary(dir.path(), {"--list", "."});
     EXPECT_EQ(list.status, 0) << list.err;
-    EXPECT_EQ(list.out,
-              std::string(list_header) + "font.004 256 13 " + std::to_string(patch.size()) +
-                  " patch 4.fon hides resource.000 stored\n" + "font.1605 256 9 " +
-                  std::to_string(2 + resources[1].plain.size()) + " resource.000 stored\n");
+    EXPECT_EQ(list.out, std::string(list_header) + "font.004 256 13 " +
+                            std::to_string(patch.size()) + " patch 4.fon hides resource.000\n" +
+                            "font.1605 256 9 " + std::to_string(2 + resources[1].plain.size()) +
+                            " resource.000 stored\n");
+    // DIR/N.fon that names no file names the game's font, as DIR/font.N does.
+    for (const char* name : {"1605.fon", "font.1605"}) {
+        SCOPED_TRACE(name);
+        program_result extract = run_glymmer_binary(dir.path(), {"--extract", "x.fnt", name});
+        EXPECT_EQ(extract.status, 0) << extract.err;
+        EXPECT_TRUE(read_file(dir / "x.fnt") == font_file_of(resources[1].plain));
+    }
 }
 
 // The sheet of a game's font is the sheet of its extracted file: a font of
@@ -260,11 +323,6 @@ TEST(game_fonts, damaged_archives_get_one_message_and_status_1) {
         built_game past = base;
         past.entries[0].offset = static_cast<std::uint32_t>(past.volumes[1].size() + 100);
         cases.push_back({"offset past the end", remap(past), "resource.001", "past the end"});
-    }
-    {
-        built_game twice = base;
-        twice.entries.push_back(twice.entries[0]);
-        cases.push_back({"repeated entry", remap(twice), "resource.map", "font.001 twice"});
     }
     {
         built_game other = base;
@@ -440,10 +498,10 @@ TEST(game_fonts, every_font_of_every_game_lists_extracts_and_round_trips_through
             ASSERT_EQ(done.extract.status, 0) << done.extract.err;
             std::string file = game_name + "_" + font.name;
             byte_vector bytes = read_file(out / file);
-            sci_font_header header{};
-            ASSERT_TRUE(read_sci_font_header(bytes.data(), bytes.size(), &header));
-            EXPECT_EQ(header.char_count, font.chars);
-            EXPECT_EQ(header.line_height, font.height);
+            sci_font value;
+            ASSERT_NE(read_sci_font(bytes.data(), bytes.size(), &value), sci_read_bad_marker);
+            EXPECT_EQ(value.char_count, font.chars);
+            EXPECT_EQ(value.line_height, font.height);
             EXPECT_EQ(bytes.size(), font.bytes);
             fs::path saved = games_dir() / "kq4-tbor-extracted" / font.name;
             if (game_name == "kq4-tbor") {
@@ -469,9 +527,10 @@ TEST(game_fonts, every_game_font_shows_the_frame_of_its_extracted_file) {
     }
     std::size_t sheets = 0;
     for (const fs::path& game : games) {
-        std::vector<listed_font> fonts;
-        ASSERT_EQ(list_game_fonts(game.string(), &fonts), "");
-        for (const listed_font& listed : fonts) {
+        game_listing listing;
+        ASSERT_EQ(list_game_fonts(game.string(), &listing), "");
+        EXPECT_TRUE(listing.failures.empty());
+        for (const listed_font& listed : listing.fonts) {
             std::string name = font_file_name(listed.number);
             SCOPED_TRACE(game.filename().string() + "/" + name);
             game_font font = read_game_font(game.string(), listed.number);
@@ -489,10 +548,7 @@ TEST(game_fonts, every_game_font_shows_the_frame_of_its_extracted_file) {
                 std::string program = "glymmer";
                 std::string argument = "game/" + name;
                 char* argv[] = {program.data(), argument.data(), nullptr};
-                return run_headless_in(dir, [&] {
-                    status = run_glymmer(2, argv);
-                    close_sci_font();
-                });
+                return run_headless_in(dir, [&] { status = run_glymmer(2, argv); });
             };
             int linked_status = -1;
             int alone_status = -1;
@@ -500,9 +556,10 @@ TEST(game_fonts, every_game_font_shows_the_frame_of_its_extracted_file) {
             byte_vector from_file = run_in(alone.path(), alone_status);
             EXPECT_EQ(linked_status, alone_status);
             EXPECT_EQ(first_difference(from_game, from_file), "");
-            sci_font_header header{};
-            ASSERT_TRUE(read_sci_font_header(font.bytes.data(), font.bytes.size(), &header));
-            if (header.char_count == 128) {
+            sci_font value;
+            ASSERT_NE(read_sci_font(font.bytes.data(), font.bytes.size(), &value),
+                      sci_read_bad_marker);
+            if (value.char_count == 128) {
                 EXPECT_EQ(linked_status, 0);
                 EXPECT_GT(count_ink(from_game), 500u);
                 ++sheets;

@@ -148,13 +148,18 @@ bool rom_font_is_blank() {
 class glyph_drawing : public testing::Test {
   protected:
     void SetUp() override {
-        reset_drawing_state();
         choose_display(display_headless);
         enter_graphics_mode();
+        clip_window = whole_screen;
         set_text_color(ink);
         paint_background();
     }
-    void TearDown() override { reset_drawing_state(); }
+    void TearDown() override {
+        restore_text_mode();
+        clip_window = whole_screen;
+    }
+
+    static constexpr clip_rect whole_screen = {0, 0, screen_width - 1, screen_height - 1};
 
     // A background of many indices, none of them ink, so that any byte that
     // a clear bit or a clipped pixel should have left shows when changed.

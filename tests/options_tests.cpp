@@ -136,7 +136,8 @@ struct listed_option {
 
 // The options that the help lists: each line that starts with two spaces and
 // a dash, by its last name before the description ("-h, --help" is --help),
-// and a value where a word in capitals follows the name.
+// and a value where a word in capitals follows the name. A line that shows
+// another way to use an option listed already adds nothing.
 std::vector<listed_option> options_listed_in(const std::string& help) {
     std::vector<listed_option> listed;
     std::istringstream lines(help);
@@ -155,7 +156,12 @@ std::vector<listed_option> options_listed_in(const std::string& help) {
                              std::all_of(word.begin(), word.end(), [](char c) {
                                  return std::isupper(static_cast<unsigned char>(c)) != 0;
                              });
-        listed.push_back(option);
+        bool again = std::any_of(listed.begin(), listed.end(), [&](const listed_option& entry) {
+            return entry.name == option.name;
+        });
+        if (!again) {
+            listed.push_back(option);
+        }
     }
     return listed;
 }
@@ -252,6 +258,46 @@ TEST(options, each_spelling_gives_its_text_status_and_files) {
          glymmer_banner,
          refusal("--list takes the game's folder as its value, not 'font.001'"),
          2},
+        {"--scale without --png",
+         {"--scale", "2", "font.001"},
+         glymmer_banner,
+         refusal("--scale is for the PNG picture; it needs --png"),
+         2},
+        {"--scale with an action",
+         {"--bdf", "a.bdf", "--scale=2", "font.001"},
+         glymmer_banner,
+         refusal("--scale is for the PNG picture; it needs --png"),
+         2},
+        {"--scale 0",
+         {"--png", "a.png", "--scale", "0", "font.001"},
+         glymmer_banner,
+         refusal("--scale takes a whole number from 1 to 16, not '0'"),
+         2},
+        {"--scale 17",
+         {"--png", "a.png", "--scale=17", "font.001"},
+         glymmer_banner,
+         refusal("--scale takes a whole number from 1 to 16, not '17'"),
+         2},
+        {"--scale of a negative number",
+         {"--png", "a.png", "--scale", "-2", "font.001"},
+         glymmer_banner,
+         refusal("--scale takes a whole number from 1 to 16, not '-2'"),
+         2},
+        {"--scale of no number",
+         {"--png", "a.png", "--scale", "2x", "font.001"},
+         glymmer_banner,
+         refusal("--scale takes a whole number from 1 to 16, not '2x'"),
+         2},
+        {"--scale of a huge number",
+         {"--png", "a.png", "--scale", "99999999999999999999", "font.001"},
+         glymmer_banner,
+         refusal("--scale takes a whole number from 1 to 16, not '99999999999999999999'"),
+         2},
+        {"--scale twice",
+         {"--png", "a.png", "--scale", "2", "--scale", "3", "font.001"},
+         glymmer_banner,
+         refusal("--scale is given twice"),
+         2},
         {"-? still asks for the usage", {"-?", "--help"}, usage_out, "", 0},
         {"-? after a font", {"font.001", "-?"}, usage_out, "", 0},
         {"-- then nothing", {"--"}, usage_out, "", 2},
@@ -278,9 +324,9 @@ TEST(options, the_help_lists_the_options_that_the_program_takes) {
     ASSERT_EQ(help.compare(0, usage_out.size(), usage_out), 0) << help;
     ASSERT_EQ(help.back(), '\n');
     const std::vector<listed_option> taken = {
-        {"--help", false},    {"--version", false}, {"--png", true},     {"--wfn", true},
-        {"--screen", true},   {"--list", true},     {"--extract", true}, {"--bdf", true},
-        {"--from-bdf", true}, {"--", false},
+        {"--help", false}, {"--version", false}, {"--png", true},      {"--scale", true},
+        {"--wfn", true},   {"--screen", true},   {"--list", true},     {"--extract", true},
+        {"--bdf", true},   {"--from-bdf", true}, {"--encoding", true}, {"--", false},
     };
     std::vector<listed_option> listed = options_listed_in(help.substr(usage_out.size()));
     ASSERT_EQ(listed.size(), taken.size()) << help;
@@ -377,6 +423,42 @@ TEST(options, png_writes_the_headless_frame_without_waiting) {
             names.insert(c.png);
         }
         EXPECT_EQ(names_in(dir.path()), names);
+    }
+}
+
+// With --scale every pixel of the headless frame is an N x N block.
+TEST(options, png_scale_makes_each_pixel_a_block) {
+    struct scale_case {
+        const char* name;
+        std::vector<std::string> args;
+        int scale;
+    };
+    const scale_case cases[] = {
+        {"--scale 1", {"--png", "sheet.png", "--scale", "1", "font.001"}, 1},
+        {"--scale 3", {"--png", "sheet.png", "--scale", "3", "font.001"}, 3},
+        {"--scale=16 before --png", {"--scale=16", "font.001", "--png=sheet.png"}, 16},
+    };
+    byte_vector frame = headless_frame(test_font());
+    ASSERT_EQ(frame.size(), 320u * 200u);
+    for (const scale_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        write_file(dir / "font.001", test_font());
+        program_result run = run_glymmer_binary(dir.path(), c.args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, glymmer_banner);
+        decoded_png png = decode_png(read_file(dir / "sheet.png"));
+        ASSERT_TRUE(png.ok);
+        ASSERT_EQ(png.width, 320 * c.scale);
+        ASSERT_EQ(png.height, 200 * c.scale);
+        byte_vector blocks;
+        for (int y = 0; y < png.height; ++y) {
+            for (int x = 0; x < png.width; ++x) {
+                blocks.push_back(frame[static_cast<std::size_t>(y / c.scale) * 320 +
+                                       static_cast<std::size_t>(x / c.scale)]);
+            }
+        }
+        EXPECT_TRUE(png.rgb == frame_in_rgb(blocks)) << "the picture differs from the blocks";
     }
 }
 

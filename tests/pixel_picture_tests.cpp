@@ -21,24 +21,34 @@
 
 namespace {
 
-using frame_bytes = std::vector<std::uint8_t>;
+// A frame's pixels and its size: the 320x200 screen unless a case names
+// another.
+struct frame_bytes {
+    std::vector<std::uint8_t> pixels;
+    int width = screen_width;
+    int height = screen_height;
+    frame_view view() const { return {pixels.data(), width, height}; }
+};
 
 // Neighbours differ in every direction and many palette indices appear,
 // among them ones whose channels are not whole percentages.
-frame_bytes speckled_frame(int colors) {
-    frame_bytes frame(frame_buffer_bytes, 0);
+frame_bytes speckled_frame(int colors, int width = screen_width, int height = screen_height) {
+    frame_bytes frame{std::vector<std::uint8_t>(static_cast<std::size_t>(width * height)), width,
+                      height};
     std::uint32_t state = 2024;
-    for (std::uint8_t& pixel : frame) {
+    for (std::uint8_t& pixel : frame.pixels) {
         state = state * 1103515245u + 12345u;
         pixel = static_cast<std::uint8_t>((state >> 16) % static_cast<std::uint32_t>(colors));
     }
     return frame;
 }
 
-pixel_layout layout_of(int width, int column, int row, int x_in_cell, int y_in_cell) {
+// A picture of the screen's 4:3 unless the case gives its height.
+pixel_layout layout_of(int width, int column, int row, int x_in_cell, int y_in_cell,
+                       int height = 0) {
     pixel_layout layout{};
     layout.width = width;
-    layout.height = width * 3 / 4;
+    layout.height = height > 0 ? height : width * 3 / 4;
     layout.column = column;
     layout.row = row;
     layout.x_in_cell = x_in_cell;
@@ -52,16 +62,17 @@ std::vector<int> expected_picture(const frame_bytes& frame, int width, int heigh
                                   int (*channel)(int)) {
     std::vector<int> rgb;
     for (int y = 0; y < height; ++y) {
-        int frame_y = y * screen_height / height;
-        while ((frame_y + 1) * height / screen_height <= y) {
+        int frame_y = y * frame.height / height;
+        while ((frame_y + 1) * height / frame.height <= y) {
             ++frame_y;
         }
         for (int x = 0; x < width; ++x) {
-            int frame_x = x * screen_width / width;
-            while ((frame_x + 1) * width / screen_width <= x) {
+            int frame_x = x * frame.width / width;
+            while ((frame_x + 1) * width / frame.width <= x) {
                 ++frame_x;
             }
-            rgb_color color = vga_palette_color(frame[frame_y * screen_width + frame_x]);
+            rgb_color color = vga_palette_color(
+                frame.pixels[static_cast<std::size_t>(frame_y * frame.width + frame_x)]);
             rgb.push_back(channel(color.red));
             rgb.push_back(channel(color.green));
             rgb.push_back(channel(color.blue));
@@ -180,6 +191,8 @@ TEST(kitty_picture, gives_the_picture_back_pixel_for_pixel) {
         const char* name;
         int colors;
         pixel_layout layout;
+        int frame_width = screen_width;
+        int frame_height = screen_height;
     };
     const kitty_case cases[] = {
         {"exact, the frame's own size", 2, layout_of(320, 0, 0, 0, 0)},
@@ -187,12 +200,15 @@ TEST(kitty_picture, gives_the_picture_back_pixel_for_pixel) {
         {"an odd multiple", 16, layout_of(900, 0, 0, 0, 2)},
         {"scaled down", 256, layout_of(192, 3, 0, 0, 0)},
         {"two colours at 1920 wide", 2, layout_of(1920, 0, 0, 0, 0)},
+        {"a 37x23 frame at its own width", 16, layout_of(37, 0, 0, 0, 0, 33), 37, 23},
+        {"a 37x23 frame, an odd scale inside a cell", 256, layout_of(101, 2, 1, 5, 3, 90), 37, 23},
+        {"a 700x90 frame scaled down", 2, layout_of(350, 0, 0, 0, 0, 54), 700, 90},
     };
     for (const kitty_case& c : cases) {
         SCOPED_TRACE(c.name);
-        frame_bytes frame = speckled_frame(c.colors);
+        frame_bytes frame = speckled_frame(c.colors, c.frame_width, c.frame_height);
         std::string text;
-        append_kitty_picture(text, frame.data(), c.layout);
+        append_kitty_picture(text, frame.view(), c.layout);
         kitty_image image = decode_kitty(text);
         EXPECT_EQ(image.cursor_move, "\x1b[" + std::to_string(c.layout.row + 1) + ";" +
                                          std::to_string(c.layout.column + 1) + "H");
@@ -327,6 +343,8 @@ TEST(sixel_picture, gives_the_picture_back_pixel_for_pixel) {
         const char* name;
         int colors;
         pixel_layout layout;
+        int frame_width = screen_width;
+        int frame_height = screen_height;
     };
     const sixel_case cases[] = {
         {"exact, black and white", 2, layout_of(320, 0, 0, 0, 0)},
@@ -334,12 +352,15 @@ TEST(sixel_picture, gives_the_picture_back_pixel_for_pixel) {
         {"placed inside its cell", 16, layout_of(480, 5, 3, 7, 11)},
         {"an odd multiple, every colour", 256, layout_of(900, 0, 0, 0, 0)},
         {"scaled down", 16, layout_of(196, 2, 0, 0, 0)},
+        {"a 37x23 frame at its own width", 16, layout_of(37, 0, 0, 0, 0, 33), 37, 23},
+        {"a 37x23 frame, an odd scale inside a cell", 16, layout_of(101, 2, 1, 5, 3, 90), 37, 23},
+        {"a 700x90 frame scaled down", 16, layout_of(350, 0, 0, 0, 0, 54), 700, 90},
     };
     for (const sixel_case& c : cases) {
         SCOPED_TRACE(c.name);
-        frame_bytes frame = speckled_frame(c.colors);
+        frame_bytes frame = speckled_frame(c.colors, c.frame_width, c.frame_height);
         std::string text;
-        append_sixel_picture(text, frame.data(), c.layout);
+        append_sixel_picture(text, frame.view(), c.layout);
         EXPECT_EQ(text.rfind("\x1b[" + std::to_string(c.layout.row + 1) + ";" +
                                  std::to_string(c.layout.column + 1) + "H",
                              0),

@@ -40,10 +40,10 @@ rgb_image make_image(int width, int height, rgb_color fill) {
 
 // Neighbouring pixels of different VGA colours in both directions, so that a
 // picture off by one source pixel anywhere differs.
-rgb_image make_frame() {
-    rgb_image frame = make_image(320, 200, {});
-    for (int y = 0; y < 200; ++y) {
-        for (int x = 0; x < 320; ++x) {
+rgb_image make_frame(int width = 320, int height = 200) {
+    rgb_image frame = make_image(width, height, {});
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
             int index = (x + 3 * y + (x / 5) * (y / 7)) % 16;
             put_pixel(frame, x, y, vga_palette_color(static_cast<std::uint8_t>(index)));
         }
@@ -56,14 +56,17 @@ rgb_image make_frame() {
 // and `tint` is added to every channel, as a terminal's rounding might.
 void draw_frame(rgb_image& screen, const rgb_image& frame, pixel_rect at, int shift = 0,
                 int tint = 0) {
-    for (int y = 0; y < 200; ++y) {
-        for (int x = 0; x < 320; ++x) {
-            rgb_color color = pixel_at(frame, (x + shift) % 320, y);
+    int width = frame.width;
+    int height = frame.height;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            rgb_color color = pixel_at(frame, (x + shift) % width, y);
             color = {static_cast<std::uint8_t>(std::min(255, color.red + tint)),
                      static_cast<std::uint8_t>(std::min(255, color.green + tint)),
                      static_cast<std::uint8_t>(std::min(255, color.blue + tint))};
-            for (int row = y * at.height / 200; row < (y + 1) * at.height / 200; ++row) {
-                for (int column = x * at.width / 320; column < (x + 1) * at.width / 320; ++column) {
+            for (int row = y * at.height / height; row < (y + 1) * at.height / height; ++row) {
+                for (int column = x * at.width / width; column < (x + 1) * at.width / width;
+                     ++column) {
                     put_pixel(screen, at.x + column, at.y + row, color);
                 }
             }
@@ -193,7 +196,15 @@ TEST(screen_picture, takes_the_sheet_as_promised_and_refuses_every_fault) {
          {},
          false,
          "room to be larger"},
-        {"square pixels", wide_area, {0, 70, 900, 562}, 0, 0, {}, {}, false, "not 4:3"},
+        {"square pixels",
+         wide_area,
+         {0, 70, 900, 562},
+         0,
+         0,
+         {},
+         {},
+         false,
+         "not of the frame's shape"},
         {"one source column off", wide_area, wide_picture, 1, 0, {}, {}, false, "of 64000"},
         {"an earlier larger picture left",
          {0, 0, 1080, 522},
@@ -221,7 +232,7 @@ TEST(screen_picture, takes_the_sheet_as_promised_and_refuses_every_fault) {
          {},
          {},
          false,
-         "smaller than 320x240"},
+         "smaller than the frame"},
     };
     for (const picture_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,6 +246,33 @@ TEST(screen_picture, takes_the_sheet_as_promised_and_refuses_every_fault) {
             fill_rect(screen, c.cursor_block, cursor);
         }
         picture_verdict verdict = check_shown_picture(screen, frame, c.area, blank, cursor);
+        EXPECT_EQ(verdict.ok, c.ok) << verdict.reason;
+        EXPECT_NE(verdict.reason.find(c.reason), std::string::npos) << verdict.reason;
+    }
+}
+
+// A frame of another size in the game's pixel shape: 200x150 is 10:9 on
+// screen, at 780x702 as large as the wide area holds in whole rows.
+TEST(screen_picture, takes_a_frame_of_another_size_in_its_own_shape) {
+    const rgb_image frame = make_frame(200, 150);
+    struct other_case {
+        const char* name;
+        pixel_rect picture;
+        int shift;
+        bool ok;
+        const char* reason;
+    };
+    const other_case cases[] = {
+        {"as large as fits, centred", {60, 0, 780, 702}, 0, true, "30000 of 30000"},
+        {"at 4:3, as the sheet", {0, 13, 900, 675}, 0, false, "not of the frame's shape"},
+        {"smaller than the frame", {355, 266, 190, 171}, 0, false, "smaller than the frame"},
+        {"one source column off", {60, 0, 780, 702}, 1, false, "of 30000"},
+    };
+    for (const other_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rgb_image screen = make_screen(wide_area);
+        draw_frame(screen, frame, c.picture, c.shift);
+        picture_verdict verdict = check_shown_picture(screen, frame, wide_area, blank, cursor);
         EXPECT_EQ(verdict.ok, c.ok) << verdict.reason;
         EXPECT_NE(verdict.reason.find(c.reason), std::string::npos) << verdict.reason;
     }

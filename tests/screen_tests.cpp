@@ -21,26 +21,17 @@ namespace {
 
 class screen_state : public testing::Test {
   protected:
-    void SetUp() override {
-        reset_drawing_state();
-        choose_display(display_headless);
-    }
-    void TearDown() override { reset_drawing_state(); }
+    void SetUp() override { choose_display(display_headless); }
+    void TearDown() override { restore_text_mode(); }
 };
 
-TEST_F(screen_state, reset_puts_the_state_back_as_at_program_start) {
-    enter_graphics_mode();
-    clip_window = {5, 6, 7, 8};
-    set_text_color(99);
-    text_cursor_x = -40;
-    reset_drawing_state();
-    EXPECT_EQ(frame_buffer, nullptr);
-    EXPECT_EQ(clip_window.left, 0);
-    EXPECT_EQ(clip_window.top, 0);
-    EXPECT_EQ(clip_window.right, 319);
-    EXPECT_EQ(clip_window.bottom, 199);
-    EXPECT_EQ(text_color, 0);
-    EXPECT_EQ(text_cursor_x, 0);
+TEST_F(screen_state, drawn_frame_is_the_whole_frame_drawn_into) {
+    enter_graphics_mode_in_memory();
+    frame_view drawn = drawn_frame();
+    ASSERT_NE(drawn.pixels, nullptr);
+    EXPECT_EQ(drawn.pixels, frame_buffer);
+    EXPECT_EQ(drawn.width, 320);
+    EXPECT_EQ(drawn.height, 200);
 }
 
 TEST_F(screen_state, graphics_mode_starts_with_a_cleared_frame) {

@@ -24,9 +24,9 @@
 
 // Runs body with dir as the working directory and standard input read from
 // /dev/null, so that the headless key read meets the end of its input at once
-// whether the tests run on a terminal or not. Returns a copy of the frame
-// buffer as body left it (empty if it was never set) and puts the drawing
-// state back for the next test.
+// whether the tests run on a terminal or not. Returns a copy of the frame as
+// body left it, empty when body drew nothing: the frame is forgotten first,
+// so that an earlier run's cannot pass for this one's.
 inline byte_vector run_headless_in(const std::filesystem::path& dir,
                                    const std::function<void()>& body) {
     std::filesystem::path old_dir = std::filesystem::current_path();
@@ -37,12 +37,14 @@ inline byte_vector run_headless_in(const std::filesystem::path& dir,
     close(null_input);
 
     choose_display(display_headless);
+    frame_buffer = nullptr;
     body();
     byte_vector frame;
-    if (frame_buffer != nullptr) {
-        frame.assign(frame_buffer, frame_buffer + frame_buffer_bytes);
+    frame_view drawn = drawn_frame();
+    if (drawn.pixels != nullptr) {
+        frame.assign(drawn.pixels, drawn.pixels + frame_buffer_bytes);
     }
-    reset_drawing_state();
+    restore_text_mode();
     choose_display(display_auto);
 
     dup2(saved_stdin, STDIN_FILENO);
@@ -71,10 +73,7 @@ inline byte_vector run_program_on_copy(const temp_dir& dir, const std::filesyste
     std::string program = "glymmer";
     std::string argument = name;
     char* argv[] = {program.data(), argument.data(), nullptr};
-    return run_headless_in(dir.path(), [&] {
-        status = run_glymmer(2, argv);
-        close_sci_font();
-    });
+    return run_headless_in(dir.path(), [&] { status = run_glymmer(2, argv); });
 }
 
 inline constexpr int model_width = 320;

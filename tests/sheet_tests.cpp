@@ -243,10 +243,10 @@ TEST(font_sheet, shows_the_font_this_run_converted_whatever_became_of_temp_wfn) 
         write_file(dir / "other.wfn", build_wgt_file(other));
         std::string argument = "own.fnt";
         byte_vector frame = run_headless_in(dir.path(), [&] {
-            ASSERT_EQ(check_sci_font("own.fnt"), sci_font_ok);
-            wgt_write_result converted = convert_sci_font();
+            sci_font font;
+            ASSERT_EQ(check_sci_font("own.fnt", &font), sci_font_ok);
+            wgt_write_result converted = convert_sci_font(font);
             ASSERT_EQ(converted.status, wgt_write_ok);
-            close_sci_font();
             if (c.replaced) {
                 std::filesystem::rename(dir / "other.wfn", dir / "temp.wfn");
             } else {

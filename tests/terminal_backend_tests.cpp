@@ -70,7 +70,7 @@ enum input_kind { input_terminal, input_pipe };
     frame[0] = 15;
     frame[frame_buffer_bytes - 1] = 15;
     child_report report{-1, 0, -1};
-    if (terminal_open(frame)) {
+    if (terminal_open({frame, screen_width, screen_height})) {
         report.key = terminal_wait_for_key();
         terminal_close();
         termios after;

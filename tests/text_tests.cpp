@@ -94,10 +94,7 @@ class text_drawing : public ::testing::Test {
         enter_graphics_mode();
         set_text_color(ink);
     }
-    void TearDown() override {
-        restore_text_mode();
-        reset_drawing_state();
-    }
+    void TearDown() override { restore_text_mode(); }
 
     // Reads back what a column-code font drew in rows y to y + 7 from x on,
     // and checks that nothing else on the screen was drawn.

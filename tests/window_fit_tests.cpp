@@ -32,7 +32,7 @@ TEST(window_fit, window_is_the_largest_whole_multiple_that_fits_centred) {
     };
     for (const fit_case& c : cases) {
         SCOPED_TRACE(c.name);
-        expect_rect(fit_window(c.given), c.expected);
+        expect_rect(fit_window({320, 200}, c.given), c.expected);
     }
 }
 
@@ -47,7 +47,7 @@ TEST(window_fit, picture_keeps_four_by_three_with_bars) {
     };
     for (const fit_case& c : cases) {
         SCOPED_TRACE(c.name);
-        expect_rect(fit_picture(c.given.width, c.given.height), c.expected);
+        expect_rect(fit_picture({320, 200}, c.given.width, c.given.height), c.expected);
     }
 }
 
@@ -80,6 +80,75 @@ TEST(window_fit, borders_are_counted_against_the_usable_area) {
     };
     for (const border_case& c : cases) {
         SCOPED_TRACE(c.name);
-        expect_rect(fit_window(c.usable, c.borders), c.expected);
+        expect_rect(fit_window({320, 200}, c.usable, c.borders), c.expected);
+    }
+}
+
+// Frames of other sizes: the game's pixel shape (200x150 is 10:9 on screen),
+// whole multiples where they fit, and a frame larger than the desktop made
+// smaller to fit it; only a frame as small as the screen is held to twice its
+// size.
+TEST(window_fit, a_frame_of_any_size_fits_at_a_whole_multiple) {
+    struct frame_fit_case {
+        const char* name;
+        frame_size frame;
+        pixel_rect usable;
+        window_borders borders;
+        pixel_rect expected;
+    };
+    const frame_fit_case cases[] = {
+        {"200x150 at 4x, the height decides",
+         {200, 150},
+         {0, 0, 1000, 800},
+         {},
+         {100, 40, 800, 720}},
+        {"200x150 with a title bar",
+         {200, 150},
+         {0, 0, 1000, 800},
+         {30, 2, 2, 2},
+         {100, 54, 800, 720}},
+        {"317x100 at 6x, the width decides",
+         {317, 100},
+         {0, 0, 1920, 1080},
+         {},
+         {9, 180, 1902, 720}},
+        {"400x250 at 2x", {400, 250}, {0, 0, 1000, 700}, {}, {100, 50, 800, 600}},
+        {"400x250 at its own size, under the screen's floor",
+         {400, 250},
+         {0, 0, 600, 400},
+         {},
+         {100, 50, 400, 300}},
+        {"1000x800 larger than the desktop, made smaller",
+         {1000, 800},
+         {0, 0, 800, 600},
+         {},
+         {87, 0, 625, 600}},
+        {"100x50 on a tiny desktop, still 2x",
+         {100, 50},
+         {0, 0, 150, 100},
+         {},
+         {-25, -10, 200, 120}},
+    };
+    for (const frame_fit_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_rect(fit_window(c.frame, c.usable, c.borders), c.expected);
+    }
+}
+
+TEST(window_fit, a_frame_of_any_size_keeps_its_shape_in_the_drawable) {
+    struct picture_case {
+        const char* name;
+        frame_size frame;
+        int width, height;
+        pixel_rect expected;
+    };
+    const picture_case cases[] = {
+        {"200x150 at 4x, exact", {200, 150}, 800, 720, {0, 0, 800, 720}},
+        {"200x150 wide: bars left and right", {200, 150}, 1000, 600, {167, 0, 666, 600}},
+        {"317x100 tall: bars above and below", {317, 100}, 634, 1000, {0, 380, 634, 240}},
+    };
+    for (const picture_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_rect(fit_picture(c.frame, c.width, c.height), c.expected);
     }
 }

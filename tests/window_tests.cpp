@@ -2,8 +2,6 @@
 // names it, and its refusal where no display can be.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,13 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "support/test_support.h"
 #include "textgfx/display/backends.h"
 #include "textgfx/screen.h"
 
@@ -94,7 +89,8 @@ class piped_input {
     int write_end = -1;
 };
 
-std::uint8_t test_frame[frame_buffer_bytes];
+std::uint8_t test_pixels[frame_buffer_bytes];
+const frame_view test_frame = {test_pixels, screen_width, screen_height};
 
 // Exit statuses of a window child that went wrong; no case expects these
 // as key codes.
@@ -121,14 +117,14 @@ template <typename steps> int run_in_child(steps run) {
 
 TEST(window, does_not_open_without_any_display) {
     display_environment environment(nullptr, nullptr);
-    EXPECT_EQ(run_in_child([] { return window_open(test_frame) ? 1 : 0; }), 0);
+    EXPECT_EQ(run_in_child([] { return window_open(test_frame, false) ? 1 : 0; }), 0);
 }
 
 TEST(window, does_not_count_a_fallback_driver_as_a_display) {
     // Both variables name no server, so neither x11 nor wayland starts, and
     // SDL falls back to its offscreen driver, which shows nothing.
     display_environment environment(nullptr, ":no-such-display", "no-such-wayland-display");
-    EXPECT_EQ(run_in_child([] { return window_open(test_frame) ? 1 : 0; }), 0);
+    EXPECT_EQ(run_in_child([] { return window_open(test_frame, false) ? 1 : 0; }), 0);
 }
 
 // Standard input plays no part in the window's wait: a byte stays unread and
@@ -152,7 +148,7 @@ TEST(window, redirected_input_leaves_the_wait_to_the_window) {
         SCOPED_TRACE(c.name);
         piped_input input(c.bytes, c.at_end);
         int status = run_in_child([] {
-            if (!window_open(test_frame)) {
+            if (!window_open(test_frame, false)) {
                 return child_no_window;
             }
             sigevent event;
@@ -181,202 +177,30 @@ TEST(window, redirected_input_leaves_the_wait_to_the_window) {
 
 TEST(window, a_stop_signal_ends_the_wait_and_leaves_the_process_alone) {
     display_environment environment("offscreen", nullptr);
-    for (int stop : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(stop == SIGTERM ? "SIGTERM" : "SIGINT");
-        // Input that never arrives, so that only the signal can end the wait.
-        piped_input input("", false);
-        int status = run_in_child([stop] {
-            struct sigaction before;
-            sigaction(stop, nullptr, &before);
-            if (!window_open(test_frame)) {
-                return child_no_window;
-            }
-            raise(stop);
-            int code = window_wait_for_key();
-            window_close();
-            struct sigaction after;
-            sigaction(stop, nullptr, &after);
-            return after.sa_handler == before.sa_handler ? code : child_handler_kept;
-        });
-        EXPECT_EQ(status, 0);
-    }
-}
-
-namespace {
-
-// The names in a directory other than these two.
-std::vector<std::string> other_names(const std::filesystem::path& dir) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
-        std::string name = entry.path().filename().string();
-        if (name != "font.001" && name != "temp.wfn") {
-            names.push_back(name);
-        }
-    }
-    return names;
-}
-
-// Whether the signal waits, held, in the process.
-bool signal_pending(pid_t pid, int signal_number) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) {
-            unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-            if (mask & (1ULL << (signal_number - 1))) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-// Whether the process has mapped SDL's library, waiting for it up to ten
-// seconds: the window program loads it as soon as it has started.
-bool loads_sdl(pid_t pid) {
-    for (int tries = 0; tries < 1000; ++tries) {
-        std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-        std::string line;
-        while (std::getline(maps, line)) {
-            if (line.find("libSDL2") != std::string::npos) {
-                return true;
-            }
-        }
-        usleep(10000);
-    }
-    return false;
-}
-
-} // namespace
-
-namespace {
-
-// The status of a child that may not trace itself.
-constexpr int untraceable = 126;
-
-// Runs the program on a font with SDL's dummy driver named, and sends the
-// signal to the window program at the first system call stop of the
-// converting child at which the converted font lies under a temporary name.
-void signal_during_conversion(int signal_number) {
-    temp_dir dir;
-    write_file(dir / "font.001", read_file(source_dir() / "samples" / "sample.fnt"));
-    std::fflush(nullptr);
-    pid_t run = fork();
-    if (run == 0) {
-        int null = open("/dev/null", O_RDWR);
-        if (null < 0 || chdir(dir.path().c_str()) != 0) {
-            _exit(127);
-        }
-        dup2(null, STDIN_FILENO);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        for (int each = 1; each < NSIG; ++each) {
-            std::signal(each, SIG_DFL);
-        }
-        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
-            _exit(untraceable);
-        }
-        execl(GLYMMER_BINARY, GLYMMER_BINARY, "font.001", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    ASSERT_GT(run, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(run, &status, 0), run);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == untraceable) {
-        GTEST_SKIP() << "this system does not allow ptrace";
-    }
-    ptrace(PTRACE_SETOPTIONS, run, nullptr,
-           PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEFORK | PTRACE_O_EXITKILL);
-    ptrace(PTRACE_CONT, run, nullptr, nullptr);
-
-    pid_t converter = -1;
-    bool signal_sent = false;
-    bool run_ended = false;
-    int run_status = 0;
-    for (;;) {
-        pid_t stopped = waitpid(-1, &status, __WALL);
-        if (stopped < 0) {
-            break;
-        }
-        if (stopped == run) {
-            if (WIFEXITED(status) || WIFSIGNALED(status)) {
-                run_ended = true;
-                run_status = status;
-                continue;
-            }
-            if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_FORK << 8))) {
-                unsigned long child = 0;
-                ptrace(PTRACE_GETEVENTMSG, run, nullptr, &child);
-                converter = static_cast<pid_t>(child);
-                // The window program goes on untraced.
-                ptrace(PTRACE_DETACH, run, nullptr, nullptr);
-                continue;
-            }
-            int pass = WSTOPSIG(status) == SIGTRAP ? 0 : WSTOPSIG(status);
-            ptrace(PTRACE_CONT, run, nullptr, pass);
-            continue;
-        }
-        if (stopped != converter) {
-            continue;
-        }
-        if (WIFEXITED(status) || WIFSIGNALED(status)) {
-            converter = -1;
-            if (!signal_sent) {
-                // The frame is in, and the window would wait for a key.
-                kill(run, SIGKILL);
-            }
-            continue;
-        }
-        int pass = 0;
-        if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
-            if (!signal_sent && !other_names(dir.path()).empty()) {
-                bool started = loads_sdl(run);
-                EXPECT_TRUE(started) << "the window program did not start";
-                kill(run, started ? signal_number : SIGKILL);
-                signal_sent = true;
-                // The converter stays where it is until the signal has had
-                // its effect: the window program gone, or the signal waiting
-                // in the converter until its temporary is in order.
-                for (int tries = 0; tries < 1000 && !run_ended; ++tries) {
-                    if (waitpid(run, &run_status, WNOHANG) == run) {
-                        run_ended = true;
-                    } else if (signal_pending(converter, signal_number)) {
-                        break;
-                    } else {
-                        usleep(10000);
-                    }
+    // The screen's frame, and frames of other sizes: one smaller and odd,
+    // one larger than the offscreen desktop.
+    static std::uint8_t other_pixels[1000 * 800];
+    const frame_view frames[] = {test_frame, {other_pixels, 37, 23}, {other_pixels, 1000, 800}};
+    for (const frame_view& frame : frames) {
+        for (int stop : {SIGTERM, SIGINT}) {
+            SCOPED_TRACE(std::to_string(frame.width) + "x" + std::to_string(frame.height) + ", " +
+                         (stop == SIGTERM ? "SIGTERM" : "SIGINT"));
+            // Input that never arrives, so that only the signal can end the wait.
+            piped_input input("", false);
+            int status = run_in_child([stop, frame] {
+                struct sigaction before;
+                sigaction(stop, nullptr, &before);
+                if (!window_open(frame, false)) {
+                    return child_no_window;
                 }
-            }
-        } else if (WSTOPSIG(status) != SIGSTOP) {
-            pass = WSTOPSIG(status); // a real signal, delivered
-        }
-        ptrace(PTRACE_SYSCALL, converter, nullptr, pass);
-    }
-    ASSERT_TRUE(signal_sent) << "the converted font never had a temporary name";
-    ASSERT_TRUE(run_ended);
-    EXPECT_TRUE(WIFSIGNALED(run_status) && WTERMSIG(run_status) == signal_number) << run_status;
-    EXPECT_EQ(other_names(dir.path()), std::vector<std::string>{}) << "a temporary was left";
-}
-
-} // namespace
-
-// A run that may show a window becomes the window program early, and a child
-// of it converts the font meanwhile. The window program is the run as the
-// shell knows it: an ending signal sent to it while the converted font lies under a
-// temporary name must end the run as it ends one without a window, with the
-// temporary put in order, and not have the converting child killed outright
-// with the temporary left behind. The child is traced, so that it can be held
-// at the moment the temporary has its name.
-TEST(window_program, an_ending_signal_during_the_conversion_leaves_no_temporary) {
-    for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
-        SCOPED_TRACE(strsignal(signal_number));
-        signal_during_conversion(signal_number);
-        if (HasFatalFailure() || IsSkipped()) {
-            return;
+                raise(stop);
+                int code = window_wait_for_key();
+                window_close();
+                struct sigaction after;
+                sigaction(stop, nullptr, &after);
+                return after.sa_handler == before.sa_handler ? code : child_handler_kept;
+            });
+            EXPECT_EQ(status, 0);
         }
     }
 }

@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/exit_status.h"
+#include "common/file_io.h"
 #include "common/le16.h"
 
 namespace {
@@ -36,47 +38,34 @@ bool lies_inside(const font_image* font, std::size_t offset, std::size_t count) 
 
 } // namespace
 
-const font_image* load_font_descriptor(int descriptor) {
+bool load_font_descriptor(int descriptor, std::vector<std::uint8_t>* bytes) {
+    bytes->clear();
     // The length is the position of the end; a descriptor that cannot seek
     // (-1) is turned away with the empty file.
     off_t length = lseek(descriptor, 0, SEEK_END);
-    if (length < 1 || length > static_cast<off_t>(font_file_max_bytes)) {
-        return nullptr;
+    if (length < 1 || length > static_cast<off_t>(wgt_font_max_bytes)) {
+        return false;
     }
-    std::size_t size = static_cast<std::size_t>(length);
-    // One block holds the length and the bytes, so the font is given back with
-    // one free and costs one allocation, as a font loaded whole should.
-    void* block = std::malloc(sizeof(font_image) + size);
-    if (block == nullptr) {
-        return nullptr;
-    }
-    auto* bytes = static_cast<std::uint8_t*>(block) + sizeof(font_image);
-    // Read from the start whatever the descriptor's position, in one call.
-    if (pread(descriptor, bytes, size, 0) != length) {
+    bytes->resize(static_cast<std::size_t>(length));
+    // Read from the start whatever the descriptor's position.
+    if (read_all_at(descriptor, bytes->data(), bytes->size(), 0) != length) {
         // A font that changed under the loader is not guessed at: the run
         // ends while the display is still in text mode, so this can be read.
-        std::free(block);
         std::printf("Read Failed.\n");
-        std::exit(1);
+        std::exit(exit_failed);
     }
-    auto* font = static_cast<font_image*>(block);
-    font->length = size;
-    font->bytes = bytes;
-    return font;
+    return true;
 }
 
-const font_image* load_font_file(const char* file_name) {
+bool load_font_file(const char* file_name, std::vector<std::uint8_t>* bytes) {
+    bytes->clear();
     int descriptor = open(file_name, O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
-        return nullptr;
+        return false;
     }
-    const font_image* font = load_font_descriptor(descriptor);
+    bool loaded = load_font_descriptor(descriptor, bytes);
     close(descriptor);
-    return font;
-}
-
-void free_font_image(const font_image* font) {
-    std::free(const_cast<font_image*>(font));
+    return loaded;
 }
 
 glyph_view find_glyph(const font_image* font, int code) {

@@ -3,28 +3,32 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
-// The whole file, byte for byte, and its length. Null stands for no loaded
-// font: drawing then uses rom_font_8x8.
+#include "common/wgt_limit.h"
+
+// The whole file, byte for byte, and its length, in memory that the caller
+// keeps alive while the view is used. Null stands for no loaded font:
+// drawing then uses rom_font_8x8.
 struct font_image {
     std::size_t length;
     const std::uint8_t* bytes;
 };
 
-inline constexpr std::size_t font_file_max_bytes = 65532;
+// A view of a font file loaded into bytes.
+inline font_image view_font_image(const std::vector<std::uint8_t>& bytes) {
+    return {bytes.size(), bytes.data()};
+}
 
-// Reads the file whole into one block. Null when it does not open, is empty,
-// is longer than font_file_max_bytes, or memory runs out. A read that comes up
-// short prints "Read Failed.\n" and ends the program with status 1.
-const font_image* load_font_file(const char* file_name);
+// Reads the file whole into bytes, which the caller owns. False, bytes
+// empty, when it does not open, is empty or is longer than
+// wgt_font_max_bytes. A read that comes up short prints "Read Failed.\n" and
+// ends the program with status 1.
+bool load_font_file(const char* file_name, std::vector<std::uint8_t>* bytes);
 
 // The same for a file that is already open, read from its start whatever its
 // position; the descriptor stays open.
-const font_image* load_font_descriptor(int descriptor);
-
-// The program keeps its one font until it ends; tests and fuzzers that load
-// many give them back with this.
-void free_font_image(const font_image* font);
+bool load_font_descriptor(int descriptor, std::vector<std::uint8_t>* bytes);
 
 // One glyph as drawing and measuring see it. A glyph whose table entry, record
 // or rows lie outside the loaded bytes, or whose code is outside 0 to 127,

@@ -1,8 +1,8 @@
-// The formatter behind print_text. Valid conversions are handed one at a time
-// to the C library, so they read as printf's do; the formatter's own work is
-// the walk over the format, which differs from the library's in one point: a
-// '%' that begins no valid conversion is written as it stands, with the whole
-// rest of the format after it, and formatting ends there.
+// The formatter behind print_text. Each valid conversion is handed to the C
+// library's vsnprintf, so it reads as printf's does; the formatter's own work
+// is the walk over the format, which differs from the library's in one
+// point: a '%' that begins no valid conversion is written as it stands, with
+// the whole rest of the format after it, and formatting ends there.
 //
 // A conversion specification, as accepted here:
 //
@@ -10,45 +10,44 @@
 //      [size: hh h l ll L j z t]  conversion: d i o u x X c s p e E f F g G a A
 //
 // and "%%" for one percent sign. %n is not supported and counts as invalid,
-// as does a size that does not fit its conversion (%hs, %Ld, %lp, ...).
+// as does a size that does not fit its conversion (%hs, %Ld, %lp, ...), so
+// that every argument is read with the type the library reads it with.
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
-#include <type_traits>
-#include <utility>
 
 #include "textgfx/text.h"
 
 namespace {
 
-enum value_size {
-    size_none,
-    size_char,
-    size_short,
-    size_long,
-    size_long_long,
-    size_long_double,
-    size_intmax,
-    size_size,
-    size_ptrdiff,
+// The type a conversion takes its value as, after the promotions of a
+// variadic call.
+enum value_type {
+    value_int,
+    value_long,
+    value_long_long,
+    value_intmax,
+    value_size,
+    value_ptrdiff,
+    value_double,
+    value_long_double,
+    value_wint,
+    value_pointer,
 };
 
 // No width or precision was given.
 constexpr long long absent = -1;
 
-struct conversion_request {
-    bool left_justify = false;
-    bool plus_sign = false;
-    bool space_sign = false;
-    bool alternate_form = false;
-    bool zero_pad = false;
+struct conversion {
+    char flags[6] = {}; // each flag once, as the library takes them
     long long width = absent;
     long long precision = absent;
-    value_size size = size_none;
-    char conversion = '\0';
+    char size[3] = {};
+    char letter = '\0';
+    value_type value = value_int;
 };
 
 // Where the formatted text goes: at most size - 1 characters and a NUL.
@@ -73,6 +72,18 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
+bool is_one_of(char c, const char* set) {
+    return c != '\0' && std::strchr(set, c) != nullptr;
+}
+
+bool is_integer_letter(char c) {
+    return is_one_of(c, "diouxX");
+}
+
+bool is_float_letter(char c) {
+    return is_one_of(c, "eEfFgGaA");
+}
+
 // Digits past INT_MAX change nothing that can show in the buffer, so the
 // number stops growing there instead of overflowing.
 long long read_number(const char*& at) {
@@ -87,99 +98,66 @@ long long read_number(const char*& at) {
     return value;
 }
 
-bool read_flag(char c, conversion_request& request) {
-    switch (c) {
-    case '-':
-        request.left_justify = true;
-        return true;
-    case '+':
-        request.plus_sign = true;
-        return true;
-    case ' ':
-        request.space_sign = true;
-        return true;
-    case '#':
-        request.alternate_form = true;
-        return true;
-    case '0':
-        request.zero_pad = true;
-        return true;
-    default:
+void read_size(const char*& at, char* size) {
+    std::size_t count = 0;
+    if (is_one_of(*at, "hlLjzt")) {
+        size[count++] = *at++;
+        if ((size[0] == 'h' || size[0] == 'l') && *at == size[0]) {
+            size[count++] = *at++;
+        }
+    }
+    size[count] = '\0';
+}
+
+// The type of the conversion's value; false where the size does not fit the
+// conversion, which the library leaves undefined.
+bool find_value_type(const char* size, char letter, value_type* value) {
+    const bool none = size[0] == '\0';
+    const bool l = std::strcmp(size, "l") == 0;
+    if (is_integer_letter(letter)) {
+        // hh and h values arrive promoted to int; the library narrows them.
+        const char* const sizes[] = {"", "hh", "h", "l", "ll", "j", "z", "t"};
+        const value_type types[] = {value_int,       value_int,    value_int,  value_long,
+                                    value_long_long, value_intmax, value_size, value_ptrdiff};
+        for (std::size_t at = 0; at < sizeof sizes / sizeof sizes[0]; ++at) {
+            if (std::strcmp(size, sizes[at]) == 0) {
+                *value = types[at];
+                return true;
+            }
+        }
         return false;
     }
-}
-
-value_size read_size(const char*& at) {
-    switch (*at) {
-    case 'h':
-        ++at;
-        if (*at == 'h') {
-            ++at;
-            return size_char;
-        }
-        return size_short;
-    case 'l':
-        ++at;
-        if (*at == 'l') {
-            ++at;
-            return size_long_long;
-        }
-        return size_long;
-    case 'L':
-        ++at;
-        return size_long_double;
-    case 'j':
-        ++at;
-        return size_intmax;
-    case 'z':
-        ++at;
-        return size_size;
-    case 't':
-        ++at;
-        return size_ptrdiff;
-    default:
-        return size_none;
+    if (is_float_letter(letter)) {
+        *value = std::strcmp(size, "L") == 0 ? value_long_double : value_double;
+        return none || l || *value == value_long_double;
     }
-}
-
-bool is_integer_conversion(char c) {
-    return std::strchr("diouxX", c) != nullptr && c != '\0';
-}
-bool is_float_conversion(char c) {
-    return std::strchr("eEfFgGaA", c) != nullptr && c != '\0';
-}
-
-// Whether the size may stand before the conversion. The combinations the C
-// library leaves undefined are refused, so every argument is read with the
-// type the library would read it with.
-bool fits_size(value_size size, char conversion) {
-    if (is_integer_conversion(conversion)) {
-        return size != size_long_double;
+    if (letter == 'c') {
+        *value = l ? value_wint : value_int;
+        return none || l;
     }
-    if (is_float_conversion(conversion)) {
-        return size == size_none || size == size_long || size == size_long_double;
-    }
-    if (conversion == 'c' || conversion == 's') {
-        return size == size_none || size == size_long;
-    }
-    return conversion == 'p' && size == size_none;
+    *value = value_pointer;
+    return (letter == 's' && (none || l)) || (letter == 'p' && none);
 }
 
 // Reads one specification that starts after its '%'. On success at points
-// past the conversion character; a '*' takes its int from args.
-bool read_conversion(const char*& at, conversion_request& request, std::va_list& args) {
-    while (read_flag(*at, request)) {
-        ++at;
+// past the conversion letter; a '*' takes its int from args.
+bool read_conversion(const char*& at, conversion& spec, std::va_list& args) {
+    std::size_t flag_count = 0;
+    for (; is_one_of(*at, "-+ #0"); ++at) {
+        if (std::strchr(spec.flags, *at) == nullptr) {
+            spec.flags[flag_count++] = *at;
+        }
     }
     if (*at == '*') {
         ++at;
-        const int width = va_arg(args, int);
+        const long long width = va_arg(args, int);
         // A negative width from the arguments means left-justify.
-        request.left_justify = request.left_justify || width < 0;
-        request.width = width < 0 ? -static_cast<long long>(width) : width;
-        request.width = request.width > INT_MAX ? INT_MAX : request.width;
+        if (width < 0 && std::strchr(spec.flags, '-') == nullptr) {
+            spec.flags[flag_count++] = '-';
+        }
+        spec.width = width < 0 ? (-width > INT_MAX ? INT_MAX : -width) : width;
     } else if (is_digit(*at)) {
-        request.width = read_number(at);
+        spec.width = read_number(at);
     }
     if (*at == '.') {
         ++at;
@@ -187,129 +165,127 @@ bool read_conversion(const char*& at, conversion_request& request, std::va_list&
             ++at;
             const int precision = va_arg(args, int);
             // A negative precision from the arguments counts as none.
-            request.precision = precision < 0 ? absent : precision;
+            spec.precision = precision < 0 ? absent : precision;
         } else {
-            request.precision = read_number(at);
+            spec.precision = read_number(at);
         }
     }
-    request.size = read_size(at);
-    const char conversion = *at;
-    if (conversion == '\0' ||
-        !(is_integer_conversion(conversion) || is_float_conversion(conversion) ||
-          conversion == 'c' || conversion == 's' || conversion == 'p')) {
+    read_size(at, spec.size);
+    spec.letter = *at;
+    if (!is_integer_letter(spec.letter) && !is_float_letter(spec.letter) &&
+        !is_one_of(spec.letter, "csp")) {
         return false;
     }
-    if (!fits_size(request.size, conversion)) {
-        return false;
-    }
-    request.conversion = conversion;
     ++at;
-    return true;
+    return find_value_type(spec.size, spec.letter, &spec.value);
 }
 
-const char* size_letters(value_size size) {
-    switch (size) {
-    case size_char:
-        return "hh";
-    case size_short:
-        return "h";
-    case size_long:
-        return "l";
-    case size_long_long:
-        return "ll";
-    case size_long_double:
-        return "L";
-    case size_intmax:
-        return "j";
-    case size_size:
-        return "z";
-    case size_ptrdiff:
-        return "t";
-    case size_none:
-        break;
-    }
-    return "";
-}
-
-// The conversion request as one printf format of a single conversion.
-void write_single_format(const conversion_request& request, char* out, std::size_t out_size) {
-    char flags[6] = {};
-    std::size_t count = 0;
-    for (const auto& [on, flag] :
-         {std::pair{request.left_justify, '-'}, std::pair{request.plus_sign, '+'},
-          std::pair{request.space_sign, ' '}, std::pair{request.alternate_form, '#'},
-          std::pair{request.zero_pad, '0'}}) {
-        if (on) {
-            flags[count++] = flag;
-        }
-    }
+// The conversion as a format of its own, width and precision as numbers.
+void write_format(const conversion& spec, char* out, std::size_t out_size) {
     char width[16] = {};
-    if (request.width != absent) {
-        std::snprintf(width, sizeof width, "%lld", request.width);
+    if (spec.width != absent) {
+        std::snprintf(width, sizeof width, "%lld", spec.width);
     }
     char precision[16] = {};
-    if (request.precision != absent) {
-        std::snprintf(precision, sizeof precision, ".%lld", request.precision);
+    if (spec.precision != absent) {
+        std::snprintf(precision, sizeof precision, ".%lld", spec.precision);
     }
-    std::snprintf(out, out_size, "%%%s%s%s%s%c", flags, width, precision,
-                  size_letters(request.size), request.conversion);
+    std::snprintf(out, out_size, "%%%s%s%s%s%c", spec.flags, width, precision, spec.size,
+                  spec.letter);
 }
 
 // The library pads and prints however many characters a width or precision
-// asks for, which for the largest ones takes seconds; only the first
-// room_left characters can show. A precision past what a value can need adds
-// only zeros, so it is lowered to a bound that still fills the room, and the
-// width lowered by the same amount keeps the padding the same. A width that
-// pads more than the room is lowered to one that pads exactly the room.
+// asks for, which for the largest ones takes seconds or passes what its int
+// result can count; only the first room_left characters can show. A
+// precision past what a value can need adds only zeros, so it is lowered to
+// a bound that still fills the room, and the width lowered by the same
+// amount keeps the padding the same.
 //
 // The bounds: an integer has at most 64 digits; the exact decimal expansion
 // of a double ends within 1,100 digits, that of a long double within 16,500.
-long long precision_bound(const conversion_request& request, std::size_t room) {
-    const long long base = static_cast<long long>(room);
-    if (is_integer_conversion(request.conversion)) {
-        return base + 64;
-    }
-    if (is_float_conversion(request.conversion)) {
-        return base + (request.size == size_long_double ? 16500 : 1100);
-    }
-    return absent;
-}
-
-// Whether a precision beyond the value's own digits lengthens the text by
-// one zero a step. %g drops its trailing zeros unless '#' keeps them.
-bool precision_adds_zeros(const conversion_request& request) {
-    const bool is_g = request.conversion == 'g' || request.conversion == 'G';
-    return !is_g || request.alternate_form;
-}
-
-void bound_precision(conversion_request& request, std::size_t room) {
-    const long long bound = precision_bound(request, room);
-    if (bound == absent || request.precision <= bound) {
+void bound_precision(conversion& spec, std::size_t room) {
+    long long bound = static_cast<long long>(room);
+    if (is_integer_letter(spec.letter)) {
+        bound += 64;
+    } else if (is_float_letter(spec.letter)) {
+        bound += spec.value == value_long_double ? 16500 : 1100;
+    } else {
         return;
     }
-    const long long dropped = request.precision - bound;
-    request.precision = bound;
-    if (request.width != absent && precision_adds_zeros(request)) {
-        request.width = request.width > dropped ? request.width - dropped : absent;
+    if (spec.precision <= bound) {
+        return;
+    }
+    const long long dropped = spec.precision - bound;
+    spec.precision = bound;
+    // %g drops its trailing zeros unless '#' keeps them: there a lower
+    // precision shortens nothing.
+    const bool adds_zeros = !is_one_of(spec.letter, "gG") || std::strchr(spec.flags, '#');
+    if (spec.width != absent && adds_zeros) {
+        spec.width = spec.width > dropped ? spec.width - dropped : absent;
     }
 }
 
-template <typename value_type>
-void put_converted(text_sink& sink, conversion_request request, value_type value) {
+// Moves args past the conversion's value.
+void skip_value(value_type value, std::va_list& args) {
+    switch (value) {
+    case value_int:
+        va_arg(args, int);
+        return;
+    case value_long:
+        va_arg(args, long);
+        return;
+    case value_long_long:
+        va_arg(args, long long);
+        return;
+    case value_intmax:
+        va_arg(args, std::intmax_t);
+        return;
+    case value_size:
+        va_arg(args, std::size_t);
+        return;
+    case value_ptrdiff:
+        va_arg(args, std::ptrdiff_t);
+        return;
+    case value_double:
+        va_arg(args, double);
+        return;
+    case value_long_double:
+        va_arg(args, long double);
+        return;
+    case value_wint:
+        va_arg(args, std::wint_t);
+        return;
+    case value_pointer:
+        va_arg(args, void*);
+        return;
+    }
+}
+
+// The conversion of the value args is at, by the library, into buffer.
+int print_value(char* buffer, std::size_t size, const conversion& spec, std::va_list& args) {
     char format[48];
-    bound_precision(request, room_left(sink));
-    if (request.width != absent && request.width > static_cast<long long>(room_left(sink))) {
-        conversion_request bare = request;
+    write_format(spec, format, sizeof format);
+    std::va_list value;
+    va_copy(value, args);
+    const int length = std::vsnprintf(buffer, size, format, value);
+    va_end(value);
+    return length;
+}
+
+void put_conversion(text_sink& sink, conversion spec, std::va_list& args) {
+    bound_precision(spec, room_left(sink));
+    // A width that pads past the room is lowered to one that fills it.
+    if (spec.width != absent && spec.width > static_cast<long long>(room_left(sink))) {
+        conversion bare = spec;
         bare.width = absent;
-        write_single_format(bare, format, sizeof format);
-        const int bare_length = std::snprintf(nullptr, 0, format, value);
+        const int bare_length = print_value(nullptr, 0, bare, args);
         if (bare_length >= 0) {
             const long long widest = bare_length + static_cast<long long>(room_left(sink));
-            request.width = request.width < widest ? request.width : widest;
+            spec.width = spec.width < widest ? spec.width : widest;
         }
     }
-    write_single_format(request, format, sizeof format);
-    const int length = std::snprintf(sink.buffer + sink.length, room_left(sink) + 1, format, value);
+    const int length = print_value(sink.buffer + sink.length, room_left(sink) + 1, spec, args);
+    skip_value(spec.value, args);
     // A conversion the library cannot carry out (a wide character with no
     // multibyte form) adds nothing.
     if (length < 0) {
@@ -320,112 +296,30 @@ void put_converted(text_sink& sink, conversion_request request, value_type value
     sink.length += written < room_left(sink) ? written : room_left(sink);
 }
 
-template <typename signed_type, typename unsigned_type>
-void put_integer(text_sink& sink, const conversion_request& request, std::va_list& args) {
-    const bool is_signed = request.conversion == 'd' || request.conversion == 'i';
-    if (is_signed) {
-        put_converted(sink, request, va_arg(args, signed_type));
-    } else {
-        put_converted(sink, request, va_arg(args, unsigned_type));
-    }
-}
-
-void put_integer_of_size(text_sink& sink, const conversion_request& request, std::va_list& args) {
-    switch (request.size) {
-    case size_long:
-        put_integer<long, unsigned long>(sink, request, args);
-        return;
-    case size_long_long:
-        put_integer<long long, unsigned long long>(sink, request, args);
-        return;
-    case size_intmax:
-        put_integer<std::intmax_t, std::uintmax_t>(sink, request, args);
-        return;
-    case size_size:
-        put_integer<std::make_signed_t<std::size_t>, std::size_t>(sink, request, args);
-        return;
-    case size_ptrdiff:
-        put_integer<std::ptrdiff_t, std::make_unsigned_t<std::ptrdiff_t>>(sink, request, args);
-        return;
-    default:
-        // hh and h values arrive promoted to int; the library narrows them.
-        put_integer<int, unsigned>(sink, request, args);
-        return;
-    }
-}
-
-// A conversion with no flag, width, precision or size.
-bool is_bare(const conversion_request& request) {
-    return !request.left_justify && !request.plus_sign && !request.space_sign &&
-           !request.alternate_form && !request.zero_pad && request.width == absent &&
-           request.precision == absent && request.size == size_none;
-}
-
-// A bare %s is the string's bytes as they stand, which is all the library
-// would write for it; copying them here spares the sheet's title the
-// library's whole formatting machinery. A null pointer goes to the library,
-// which names it.
-void put_bare_string(text_sink& sink, const char* text) {
-    if (text == nullptr) {
-        put_converted(sink, conversion_request{.conversion = 's'}, text);
-        return;
-    }
-    put_chars(sink, text, std::strlen(text));
-}
-
-void put_conversion(text_sink& sink, const conversion_request& request, std::va_list& args) {
-    if (is_integer_conversion(request.conversion)) {
-        put_integer_of_size(sink, request, args);
-    } else if (is_float_conversion(request.conversion)) {
-        if (request.size == size_long_double) {
-            put_converted(sink, request, va_arg(args, long double));
-        } else {
-            put_converted(sink, request, va_arg(args, double));
-        }
-    } else if (request.conversion == 'c') {
-        if (request.size == size_long) {
-            put_converted(sink, request, va_arg(args, std::wint_t));
-        } else {
-            put_converted(sink, request, va_arg(args, int));
-        }
-    } else if (request.conversion == 's') {
-        if (request.size == size_long) {
-            put_converted(sink, request, va_arg(args, const wchar_t*));
-        } else if (is_bare(request)) {
-            put_bare_string(sink, va_arg(args, const char*));
-        } else {
-            put_converted(sink, request, va_arg(args, const char*));
-        }
-    } else {
-        put_converted(sink, request, va_arg(args, void*));
-    }
-}
-
 // Characters below 0x20 and from 0x80 up can stand nowhere inside a
 // specification; read_conversion refuses them because none of them is a flag,
-// digit, size or conversion character.
+// digit, size or conversion letter.
 void format_into(text_sink& sink, const char* format, std::va_list& args) {
     const char* at = format;
     while (*at != '\0' && room_left(sink) > 0) {
-        const char* plain_end = std::strchr(at, '%');
-        if (plain_end == nullptr) {
+        const char* percent = std::strchr(at, '%');
+        if (percent == nullptr) {
             put_chars(sink, at, std::strlen(at));
             return;
         }
-        put_chars(sink, at, static_cast<std::size_t>(plain_end - at));
-        const char* percent = plain_end;
+        put_chars(sink, at, static_cast<std::size_t>(percent - at));
         at = percent + 1;
         if (*at == '%') {
             put_chars(sink, "%", 1);
             ++at;
             continue;
         }
-        conversion_request request;
-        if (!read_conversion(at, request, args)) {
+        conversion spec;
+        if (!read_conversion(at, spec, args)) {
             put_chars(sink, percent, std::strlen(percent));
             return;
         }
-        put_conversion(sink, request, args);
+        put_conversion(sink, spec, args);
     }
 }
 

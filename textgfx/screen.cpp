@@ -38,7 +38,7 @@ void enter_graphics_mode_in_memory() {
 
 bool enter_graphics_mode() {
     enter_graphics_mode_in_memory();
-    display_is_open = display_open(display_memory);
+    display_is_open = display_open({display_memory, screen_width, screen_height});
     return display_is_open;
 }
 
@@ -62,10 +62,6 @@ void restore_text_mode() {
     display_is_open = false;
 }
 
-void reset_drawing_state() {
-    restore_text_mode();
-    frame_buffer = nullptr;
-    clip_window = whole_screen;
-    text_color = 0;
-    text_cursor_x = 0;
+frame_view drawn_frame() {
+    return {frame_buffer, screen_width, screen_height};
 }

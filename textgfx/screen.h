@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "textgfx/frame_view.h"
+
 inline constexpr int screen_width = 320;
 inline constexpr int screen_height = 200;
 inline constexpr int frame_buffer_bytes = screen_width * screen_height;
@@ -41,6 +43,6 @@ void set_text_color(std::uint8_t color);
 int wait_for_key();
 void restore_text_mode();
 
-// Puts the drawing state back as it is at program start, with frame_buffer
-// still null. For tests and fuzzers that run many sheets in one process.
-void reset_drawing_state();
+// The frame as drawn so far, for a caller that writes it out: 320x200, its
+// pixels null until enter_graphics_mode.
+frame_view drawn_frame();

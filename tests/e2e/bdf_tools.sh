@@ -7,7 +7,8 @@
 #   does; --from-bdf gives back every advance and every pixel;
 # - the X11 font 6x13 (ISO8859-1), taken out of its PCF by pcf2bdf, and
 #   DejaVu Sans rendered by otf2bdf come in as SCI fonts with no ink lost,
-#   and those go out and in again byte for byte.
+#   and those go out and in again byte for byte; through the DOS code page,
+#   DejaVu's accented letters land at the codes a DOS game uses.
 #
 #   bash bdf_tools.sh GLYMMER SOURCE_DIR
 #
@@ -165,6 +166,30 @@ case_truetype() {
     # Its codes past 255 are left out, and named.
     if ! grep -q 'glyphs of codes over 255 left out: 256-' "$dir/dejavu.notes"; then
         echo "dejavu: the codes left out are not named: $(cat "$dir/dejavu.notes")"
+        return 1
+    fi
+    # Through the DOS code page, its letters land where a DOS game looks for
+    # them: the ink of U+00E9 at 0x82, U+00F1 at 0xA4, U+00DF at 0xE1.
+    if ! "$glymmer" --encoding CP437 --from-bdf "$dir/dejavu.bdf" "$dir/dejavu437.sci" \
+        >/dev/null 2>"$dir/dejavu437.notes"; then
+        echo "--encoding CP437 --from-bdf on dejavu: $(cat "$dir/dejavu437.notes")"
+        return 1
+    fi
+    if ! "$check_font" ink "$dir/dejavu.bdf" "$dir/dejavu437.sci" CP437 2>"$dir/dejavu437.check"; then
+        echo "dejavu through CP437: $(cat "$dir/dejavu437.check")"
+        return 1
+    fi
+    local code
+    for code in 0x82 0xA4 0xE1; do
+        if ! "$check_font" ink-at "$dir/dejavu437.sci" "$code" 2>"$dir/dejavu437.check"; then
+            echo "dejavu through CP437: $(cat "$dir/dejavu437.check")"
+            return 1
+        fi
+    done
+    if ! "$glymmer" --encoding CP437 --bdf "$dir/dejavu437.bdf" "$dir/dejavu437.sci" >/dev/null 2>&1 ||
+        ! "$glymmer" --encoding CP437 --from-bdf "$dir/dejavu437.bdf" "$dir/dejavu437.again" \
+            >/dev/null 2>&1 || ! cmp -s "$dir/dejavu437.sci" "$dir/dejavu437.again"; then
+        echo "dejavu through CP437: out and in again, the SCI font changed"
         return 1
     fi
 }

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The terminal picture end to end: glymmer run by an interactive shell in a
 # private tmux server, its picture captured and decoded back to 320x200 and
-# compared with the frame of a headless run of the same font; then each way out
+# compared with the frame of a headless run of the same font (and a test frame
+# of another size, shown by the show_frame tool, exact where the cells hold it
+# and otherwise scaled, with a hint under it and a note on standard error once
+# the terminal is back); then each way out
 # (a cursor key, Ctrl-C, redirected input, SIGTERM, SIGHUP, SIGUSR1, SIGALRM,
 # a crash signal) must leave the terminal as it was: the same settings, the
 # main screen with its text, the cursor shown, and nothing left over for the
@@ -16,6 +19,7 @@ source_dir=$2
 tools=$(dirname "$glymmer")/tests
 dump_frame=${GLYMMER_DUMP_FRAME:-$tools/dump_frame}
 check_picture=${GLYMMER_CHECK_TERMINAL_PICTURE:-$tools/check_terminal_picture}
+show_frame=${GLYMMER_SHOW_FRAME:-$(dirname "$glymmer")/show_frame}
 
 skip_or_fail() {
     if [ -n "${CI:-}" ] && [ "${CI:-}" != false ]; then
@@ -27,7 +31,7 @@ skip_or_fail() {
 }
 
 command -v tmux >/dev/null || skip_or_fail "tmux is not installed"
-for tool in "$dump_frame" "$check_picture"; do
+for tool in "$dump_frame" "$check_picture" "$show_frame"; do
     if [ ! -x "$tool" ]; then
         echo "FAIL: the test tool $tool is not built"
         exit 1
@@ -87,11 +91,13 @@ printf 'text before run %s\n' "\$n"
 stty -a >"\$n.before"
 ulimit -c 0
 # The pid is that of glymmer itself: sh writes its own and then becomes it.
-run='echo \$\$ >"\$0.pid"; exec env -u DISPLAY -u WAYLAND_DISPLAY "\$1" "\$2"'
+run='echo \$\$ >"\$0.pid"; exec env -u DISPLAY -u WAYLAND_DISPLAY "\$@"'
 case \$2 in
 terminal) sh -c "\$run" "\$n" $(printf %q "$glymmer") $(printf %q "$name") ;;
 null) sh -c "\$run" "\$n" $(printf %q "$glymmer") $(printf %q "$name") </dev/null ;;
 fifo) sh -c "\$run" "\$n" $(printf %q "$glymmer") $(printf %q "$name") <"\$n.fifo" ;;
+frame) sh -c "\$run" "\$n" $(printf %q "$show_frame") 157 93 "\$n.frame.ppm" ;;
+large-frame) sh -c "\$run" "\$n" $(printf %q "$show_frame") 400 300 "\$n.frame.ppm" ;;
 esac
 echo \$? >"\$n.status.part"
 stty -a >"\$n.after"
@@ -119,9 +125,12 @@ wait_until() {
 
 pane() { tmx display -p -t e2e "$1"; }
 capture() { tmx capture-pane -p -t e2e >"$work/capture.txt"; }
+# The frame the run shows: the headless sheet's, or the test frame that the
+# show_frame tool wrote.
+expected_frame=
 picture_matches() {
     capture
-    "$check_picture" "$work/capture.txt" "$work/headless-frame" \
+    "$check_picture" "$work/capture.txt" "${expected_frame:-$work/headless-frame}" \
         "$(pane '#{pane_width}')" "$(pane '#{pane_height}')" >"$work/check.txt"
 }
 has_braille() { LC_ALL=C grep -q $'\xe2[\xa0-\xa3]' "$work/capture.txt"; }
@@ -206,6 +215,8 @@ cases=(
     "key while input is redirected|fifo|keys Down|0"
     "resized while shown|terminal|resize|0"
     "the smallest exact size|terminal|keys q|0|160x50"
+    "a 157x93 frame|frame|keys q|0"
+    "a 157x93 frame, the smallest exact size|frame|keys q|0|79x24"
 )
 
 run_number=0
@@ -217,6 +228,8 @@ for entry in "${cases[@]}"; do
         continue
     fi
     start_run "$run_number" "$input"
+    expected_frame=
+    [ "$input" = frame ] && expected_frame=$work/$n.frame.ppm
     if check_shown; then
         case $ending in
         keys*) tmx send-keys -t e2e "${ending#keys }" ;;
@@ -243,6 +256,26 @@ for entry in "${cases[@]}"; do
     fi
     [ "$input" = fifo ] && exec 3>&-
 done
+
+# A frame larger than the terminal's cells hold: scaled, the line under it
+# tells what shows it exactly, and once the terminal is back standard error
+# says so too.
+case_name="a 400x300 frame, scaled"
+run_number=$((run_number + 1))
+if start_shell 80x24; then
+    start_run "$run_number" large-frame
+    wait_until 'capture; has_braille' || fail "no picture"
+    wait_until 'capture; grep -q "Exact picture from 200x75 cells; this terminal has 80x24[.]" "$work/capture.txt"' ||
+        fail "no hint under the scaled picture: $(grep -v '^ *$' "$work/capture.txt" | tail -1)"
+    tmx send-keys -t e2e q
+    check_restored 0
+    # The note is longer than a line: its wrapped lines joined.
+    tmx capture-pane -p -J -t e2e >"$work/capture.txt"
+    grep -q "^glymmer: the 400x300 frame was shown scaled down, some of its pixels left out; a terminal of 200x75 cells shows it exactly$" "$work/capture.txt" ||
+        fail "no note on standard error: $(grep -v '^ *$' "$work/capture.txt" | tail -3)"
+else
+    fail "the shell in tmux did not start"
+fi
 
 # Redirected input at its end: the sheet ends at once, and the terminal is
 # still put back.

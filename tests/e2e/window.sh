@@ -4,7 +4,9 @@
 # at a new size with black bars, and each way a run ends (a key, closing the
 # window, SIGTERM, SIGINT), always with status 0, the window gone and
 # temp.wfn left behind; and standard input, ended (a launcher's /dev/null) or
-# giving a byte, ends nothing.
+# giving a byte, ends nothing. A frame of another size (the show_frame tool,
+# through the window program as glymmer's) shows the same way, pixel for
+# pixel in its own shape.
 #
 #   bash window.sh GLYMMER SOURCE_DIR
 #
@@ -19,6 +21,7 @@ source_dir=$(realpath "$2")
 tools_dir=$(dirname "$glymmer")/tests
 dump_frame=$(realpath -m "${GLYMMER_DUMP_FRAME:-$tools_dir/dump_frame}")
 close_window=$(realpath -m "${GLYMMER_CLOSE_WINDOW:-$tools_dir/close_window}")
+show_frame=$(realpath -m "${GLYMMER_SHOW_FRAME:-$(dirname "$glymmer")/show_frame}")
 
 # A desktop that no whole multiple of 320x240 fills: the window must come out
 # at three times, 960x720, with a margin of 20 and 40 pixels around it.
@@ -39,6 +42,7 @@ for tool in Xvfb xauth xdotool import convert compare identify; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 [ -x "$dump_frame" ] || fail "the dump_frame helper is not built: $dump_frame"
+[ -x "$show_frame" ] || fail "the show_frame helper is not built: $show_frame"
 [ -x "$close_window" ] || skip "the close_window helper is not built (no Xlib)"
 
 fonts=()
@@ -133,17 +137,21 @@ read_geometry() {
     win_x=$X win_y=$Y win_w=$WIDTH win_h=$HEIGHT
 }
 
-# Shoots the screen, cuts out the 4:3 picture inside the window (as large as
-# fits, centred) and samples it back at the centre of each of the 320x200
-# pixels. Retries until it matches the headless frame $1, as the window may
-# still show the cleared screen just after it appears. $2 names the case.
+# Shoots the screen, cuts out the picture inside the window (as large as
+# fits, centred, in the frame's shape: each pixel 6/5 as tall as wide, 4:3
+# for 320x200) and samples it back at the centre of each of the frame's
+# pixels. Retries until it matches the frame $1 (the headless one unless $3
+# and $4 give another size), as the window may still show the cleared screen
+# just after it appears. $2 names the case.
 expect_picture() {
-    local expected=$1 what=$2 pic_w pic_h pic_x pic_y differ i
+    local expected=$1 what=$2 frame_w=${3:-320} frame_h=${4:-200} pic_w pic_h pic_x pic_y
+    local differ i across down
+    across=$((frame_w * 5)) down=$((frame_h * 6))
     read_geometry
-    if [ $((win_w * 240)) -gt $((win_h * 320)) ]; then
-        pic_h=$win_h pic_w=$((win_h * 320 / 240))
+    if [ $((win_w * down)) -gt $((win_h * across)) ]; then
+        pic_h=$win_h pic_w=$((win_h * across / down))
     else
-        pic_w=$win_w pic_h=$((win_w * 240 / 320))
+        pic_w=$win_w pic_h=$((win_w * down / across))
     fi
     pic_x=$((win_x + (win_w - pic_w) / 2))
     pic_y=$((win_y + (win_h - pic_h) / 2))
@@ -151,17 +159,18 @@ expect_picture() {
         import -window root "$work/root.png" || fail "$what: no screenshot"
         convert "$work/root.png" -crop "${pic_w}x${pic_h}+${pic_x}+${pic_y}" +repage \
             "$work/picture.png"
-        convert "$work/picture.png" -define sample:offset=50 -sample '320x200!' \
+        convert "$work/picture.png" -define sample:offset=50 -sample "${frame_w}x${frame_h}!" \
             "$work/sampled.png"
         differ=$(compare -metric AE "$expected" "$work/sampled.png" null: 2>&1)
         [ "$differ" = 0 ] && break
         sleep 0.25
     done
-    [ "$differ" = 0 ] || fail "$what: $differ of 64000 pixels differ from the headless frame"
+    [ "$differ" = 0 ] ||
+        fail "$what: $differ of $((frame_w * frame_h)) pixels differ from the expected frame"
     if [ "$pic_w" -lt "$win_w" ] || [ "$pic_h" -lt "$win_h" ]; then
         expect_black_bars "$what"
     fi
-    echo "ok: $what shows the headless frame pixel for pixel"
+    echo "ok: $what shows the expected frame pixel for pixel"
 }
 
 # Everything in the window outside the picture is black.
@@ -245,5 +254,35 @@ expect_still_open "a byte of redirected input"
 xdotool windowfocus --sync "$window"
 xdotool key a
 expect_clean_end "a byte of redirected input, then a key"
+
+# A frame of 200x150, whose picture is 10:9: at four times, 800x720, the
+# largest whole multiple that the desktop holds, centred; again with bars
+# after a resize; a key ends it with status 0.
+title_pattern='^GLYMMER: frame 200x150$'
+(cd "$run_dir" && exec "$show_frame" 200 150 "$work/other.ppm" <&3 >"$work/out.txt" \
+    2>"$work/err.txt") &
+glymmer_pid=$!
+window=$(timeout 20 xdotool search --sync --name "$title_pattern" | head -n 1)
+[ -n "$window" ] || fail "no window titled 'GLYMMER: frame 200x150' appeared"
+read_geometry
+[ "$win_w" -eq 800 ] && [ "$win_h" -eq 720 ] ||
+    fail "the 200x150 frame's window is ${win_w}x${win_h}, not 800x720"
+[ "$win_x" -eq 100 ] && [ "$win_y" -eq 40 ] ||
+    fail "the 200x150 frame's window is at $win_x,$win_y, not centred at 100,40"
+expect_picture "$work/other.ppm" "a 200x150 frame: the window" 200 150
+xdotool windowsize --sync "$window" 1000 600
+expect_picture "$work/other.ppm" "a 200x150 frame: the window resized to 1000x600" 200 150
+xdotool windowfocus --sync "$window"
+xdotool key a
+for _ in $(seq 200); do
+    kill -0 "$glymmer_pid" 2>/dev/null || break
+    sleep 0.1
+done
+wait "$glymmer_pid"
+status=$?
+glymmer_pid=
+[ "$status" -eq 0 ] || fail "a 200x150 frame: status $status, stderr: $(cat "$work/err.txt")"
+window_exists && fail "a 200x150 frame: the window is still there"
+echo "ok: a 200x150 frame: a key ends the run with status 0"
 
 exit 0

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The window program's start before the font is read. A run that may show a
-# window starts it at once, and it loads SDL while the font is converted:
-#  - a font that turns out refused, or a conversion that fails, shows no
-#    window, not even for a moment, and says exactly what it says without a
-#    display, with the same status;
+# The window program's start. A run that may show a window converts the font
+# and draws its frame first, then becomes the window program by exec, with no
+# process forked before it:
+#  - a font that turns out refused, or a conversion that fails, starts no
+#    window program and shows no window, and says exactly what it says
+#    without a display, with the same status;
 #  - a run that never wants a window (--png, also to a pipe; a named terminal
 #    or headless screen; the actions; a pipe without a display) starts no
 #    other program and no process;
@@ -12,7 +13,9 @@
 #    headless; SDL's video starts with Xlib's compose table left unread, and
 #    the user's own compose setting is back once it has started;
 #  - a window program that cannot be run costs nothing but the window: the
-#    run goes on headless and prints everything once.
+#    run goes on headless and prints everything once;
+#  - the window program takes a frame of any size from its file, and refuses
+#    one that holds more or fewer pixels than its header names.
 #
 #   bash window_start.sh GLYMMER SOURCE_DIR
 #
@@ -95,8 +98,9 @@ note_failure() {
 }
 
 # A refused font or a failed conversion with the display there: the window
-# program starts (strace sees it), maps no window, and the run's output,
-# messages, status and temp.wfn are those of the same run without a display.
+# program never starts (strace sees no exec of it), no window is mapped, and
+# the run's output, messages, status and temp.wfn are those of the same run
+# without a display.
 refused_without_window() {
     local name=$1
     shift
@@ -111,8 +115,9 @@ refused_without_window() {
     (cd "$without" && env -u DISPLAY "$glymmer" "$@" </dev/null >"$dir/without.out" \
         2>"$dir/without.err")
     status_without=$?
-    grep -q -E "execve\(\"[^\"]*glymmer-window\".* = 0" "$dir/calls" ||
-        note_failure "$name" "the window program was not started early"
+    if grep -q -E "execve\(\"[^\"]*glymmer-window\"" "$dir/calls"; then
+        note_failure "$name" "the window program was started for a run that shows nothing"
+    fi
     [ "$(cat "$dir/report")" = "mapped 0" ] ||
         note_failure "$name" "a window appeared: $(cat "$dir/report")"
     [ "$status_with" -eq "$status_without" ] ||
@@ -143,7 +148,8 @@ shown_with_window() {
 
 # A run that never wants a window, though a display is named: strace sees the
 # program's own start and no other program or process. With "starts" as $2
-# the run is one that does try a window, to show that strace would see it.
+# the run is one that does try a window: it becomes the window program by
+# exec, with no process started before that.
 never_starts() {
     local name=$1 expect=$2 command=$3 dir started
     dir=$(case_dir "$name")
@@ -155,6 +161,11 @@ never_starts() {
     if [ "$expect" = starts ]; then
         grep -q -E "execve\(\"[^\"]*glymmer-window\"" "$dir/calls" ||
             note_failure "$name" "the window program was not started"
+        local before
+        before=$(awk '/execve\("[^"]*glymmer-window"/ { exit } /fork\(|clone3?\(/ { print }' \
+            "$dir/calls")
+        [ -z "$before" ] ||
+            note_failure "$name" "a process was started before the window program: $before"
     elif [ "$started" -ne 1 ]; then
         note_failure "$name" "started $((started - 1)) other program(s) or process(es): $(grep -v -m 3 "$glymmer\"" "$dir/calls")"
     fi
@@ -187,14 +198,20 @@ quit 0x0 XCOMPOSEFILE=$user"
         note_failure "$name" "SDL saw: $(cat "$dir/notes" 2>/dev/null)"
 }
 
-# The window program started by hand with a frame that is already drawn, as
-# a run hands it over where it cannot start the window program early: a
-# whole frame in a file shows (here headless, the display being absent), and
-# a frame cut short is refused with status 2.
+# The window program started by hand with a frame in a file, as a run hands
+# it over: the frame's width and height as little-endian 16-bit words, then
+# $4 pixels. A whole frame of any size shows (here headless, the display
+# being absent); one with more or fewer pixels than its size is refused with
+# status 2.
 frame_in_a_file() {
-    local name=$1 bytes=$2 expect_status=$3 expect_err=$4 dir status
+    local name=$1 width=$2 height=$3 bytes=$4 expect_status=$5 expect_err=$6 dir status
     dir=$(case_dir "$name")
-    head -c "$bytes" /dev/zero >"$dir/frame"
+    {
+        # shellcheck disable=SC2059
+        printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((width & 255)) $((width >> 8)) \
+            $((height & 255)) $((height >> 8)))"
+        head -c "$bytes" /dev/zero
+    } >"$dir/frame"
     (cd "$dir" && DISPLAY=$absent_display "$window_program" 3 "GLYMMER: x" 3<"$dir/frame" \
         </dev/null >"$dir/out" 2>"$dir/err")
     status=$?
@@ -273,8 +290,11 @@ side_by_side with_fake_sdl "no video, a compose setting of the user's" "$fake_sd
 side_by_side with_fake_sdl "no video, no compose setting" "$fake_sdl" 0 "$notice" \
     "$glymmer" "$fonts/good.000"
 side_by_side unrunnable_window_program "a window program that cannot be run"
-side_by_side frame_in_a_file "a whole frame in a file" 64000 0 "$notice"
-side_by_side frame_in_a_file "a frame cut short in a file" 63999 2 \
+side_by_side frame_in_a_file "a whole frame in a file" 320 200 64000 0 "$notice"
+side_by_side frame_in_a_file "a whole frame of another size in a file" 37 23 851 0 "$notice"
+side_by_side frame_in_a_file "a frame cut short in a file" 320 200 63999 2 \
+    "glymmer-window: started by glymmer, with the descriptor of a frame"
+side_by_side frame_in_a_file "a frame with a byte too many in a file" 37 23 852 2 \
     "glymmer-window: started by glymmer, with the descriptor of a frame"
 wait "${cases[@]}"
 

@@ -77,9 +77,14 @@ byte_vector font_resource(int seed, int line_height, int count) {
     for (int code = 0; code < 128; ++code) {
         int width = 1 + (code + seed) % 7;
         int height = 1 + (code * 3 + seed) % 6;
-        builder.glyphs[code] = {width, height,
-                                stepped_bytes(static_cast<std::size_t>(height),
-                                              static_cast<unsigned>(code * 5 + seed), 29)};
+        byte_vector rows = stepped_bytes(static_cast<std::size_t>(height),
+                                         static_cast<unsigned>(code * 5 + seed), 29);
+        // Only pixels: a real font leaves the bits past a glyph's width 0,
+        // and a BDF of the font could not carry them.
+        for (std::uint8_t& row : rows) {
+            row = static_cast<std::uint8_t>(row & (0xFF00 >> width));
+        }
+        builder.glyphs[code] = {width, height, rows};
     }
     byte_vector file = builder.build();
     put_le16(file, sci_count_at, static_cast<std::uint16_t>(count));

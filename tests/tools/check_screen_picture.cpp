@@ -3,8 +3,9 @@
 //   check_screen_picture shown SCREEN.ppm FRAME.ppm AREA BLANK CURSOR
 //   check_screen_picture cleared SCREEN.ppm AREA BLANK CURSOR
 //
-// "shown": the sheet in AREA (WxH+X+Y, the text area less its bottom line) is
-// the 320x200 FRAME at 4:3, as large as fits, centred, pixel for pixel, with
+// "shown": the picture in AREA (WxH+X+Y, the text area less its bottom line)
+// is FRAME (the 320x200 sheet at 4:3, or a frame of any size in the game's
+// pixel shape), as large as fits, centred, pixel for pixel, with
 // only the BLANK colours (the empty terminal's, #rrggbb,#rrggbb...) around it,
 // and the cursor is hidden. "cleared": AREA holds only the BLANK colours and a
 // cursor in the CURSOR colour (#rrggbb). Exit status 0 when the check holds, 1 when

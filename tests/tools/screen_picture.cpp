@@ -4,16 +4,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <numeric>
 #include <utility>
 
 namespace {
 
-constexpr int frame_width = 320;
-constexpr int frame_height = 200;
-// The smallest picture in which every source pixel still covers whole screen
-// pixels: 320 across at 4:3.
-constexpr int exact_width = 320;
-constexpr int exact_height = 240;
+// The game's pixels are 6/5 as tall as wide: a frame W x H is a picture of
+// 5W : 6H, 4:3 for the 320x200 screen.
+constexpr long pixel_across = 5;
+constexpr long pixel_down = 6;
+// Pictures whose height is whole rows at the exact shape lie this far apart
+// at most; further, any width is taken with its height rounded down.
+constexpr long largest_exact_step = 16;
 
 bool same_color(rgb_color a, rgb_color b) {
     return a.red == b.red && a.green == b.green && a.blue == b.blue;
@@ -150,18 +152,26 @@ int count_color_outside(const rgb_image& screen, pixel_rect picture, rgb_color c
 }
 
 // What the place and size must be, checked as properties rather than worked
-// out: 4:3 up to the rounding of one pixel row, no room for the next larger
-// picture of whole rows at 4:3 (4 pixels wider, 3 higher), equal margins up
-// to an odd pixel. Empty when they hold.
-std::string check_geometry(pixel_rect picture, pixel_rect area) {
+// out: the frame's shape (4:3 for 320x200) up to the rounding of one pixel
+// row, at least the frame's own size, no room for the next larger picture of
+// that shape (for 320x200: 4 pixels wider, 3 higher), equal margins up to an
+// odd pixel. Empty when they hold.
+std::string check_geometry(pixel_rect picture, pixel_rect area, const rgb_image& frame) {
     std::string size = describe_rect(picture) + " in the area " + describe_rect(area);
-    if (std::abs(4 * picture.height - 3 * picture.width) >= 4) {
-        return "the picture " + size + " is not 4:3";
+    long across = pixel_across * frame.width;
+    long down = pixel_down * frame.height;
+    if (std::abs(picture.height * across - picture.width * down) >= across) {
+        return "the picture " + size + " is not of the frame's shape, " + std::to_string(across) +
+               ":" + std::to_string(down);
     }
-    if (picture.width < exact_width || picture.height < exact_height) {
-        return "the picture " + size + " is smaller than 320x240, so it cannot be exact";
+    if (picture.width < frame.width || picture.height < frame.height) {
+        return "the picture " + size + " is smaller than the frame, so it cannot be exact";
     }
-    if (area.width - picture.width >= 4 && area.height - picture.height >= 3) {
+    long step = across / std::gcd(across, down);
+    step = step <= largest_exact_step ? step : 1;
+    long larger_width = picture.width + step;
+    long larger_height = larger_width * down / across;
+    if (area.width >= larger_width && area.height >= larger_height) {
         return "the picture " + size + " leaves room to be larger";
     }
     int left = picture.x - area.x;
@@ -278,9 +288,6 @@ picture_verdict check_shown_picture(const rgb_image& screen, const rgb_image& fr
     if (!wrong_colors.empty()) {
         return refuse(wrong_colors);
     }
-    if (frame.width != frame_width || frame.height != frame_height) {
-        return refuse("the frame is not 320x200");
-    }
     if (!has_two_colors(frame)) {
         return refuse("the frame is of one colour, so it would match a blank rectangle");
     }
@@ -298,7 +305,7 @@ picture_verdict check_shown_picture(const rgb_image& screen, const rgb_image& fr
                           " pixels of the empty terminal's colours inside it",
                       picture);
     }
-    std::string wrong_geometry = check_geometry(picture, area);
+    std::string wrong_geometry = check_geometry(picture, area, frame);
     if (!wrong_geometry.empty()) {
         return refuse(wrong_geometry, picture);
     }
@@ -312,10 +319,10 @@ picture_verdict check_shown_picture(const rgb_image& screen, const rgb_image& fr
     picture_verdict verdict;
     verdict.picture = picture;
     std::string examples;
-    for (int y = 0; y < frame_height; ++y) {
-        int screen_y = picture.y + span_middle(y, frame_height, picture.height);
-        for (int x = 0; x < frame_width; ++x) {
-            int screen_x = picture.x + span_middle(x, frame_width, picture.width);
+    for (int y = 0; y < frame.height; ++y) {
+        int screen_y = picture.y + span_middle(y, frame.height, picture.height);
+        for (int x = 0; x < frame.width; ++x) {
+            int screen_x = picture.x + span_middle(x, frame.width, picture.width);
             rgb_color shown = nearest_vga_color(pixel_at(screen, screen_x, screen_y));
             rgb_color expected = nearest_vga_color(pixel_at(frame, x, y));
             if (!same_color(shown, expected) && ++verdict.wrong_pixels <= 3) {
@@ -330,8 +337,8 @@ picture_verdict check_shown_picture(const rgb_image& screen, const rgb_image& fr
     }
     verdict.ok = verdict.wrong_pixels == 0;
     verdict.reason = "the picture " + describe_rect(picture) + ": " +
-                     std::to_string(frame_width * frame_height - verdict.wrong_pixels) + " of " +
-                     std::to_string(frame_width * frame_height) + " pixels agree" + examples;
+                     std::to_string(frame.width * frame.height - verdict.wrong_pixels) + " of " +
+                     std::to_string(frame.width * frame.height) + " pixels agree" + examples;
     return verdict;
 }
 

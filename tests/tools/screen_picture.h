@@ -7,9 +7,9 @@
 // black, colour 0, which the scripts set apart from the picture's black). So
 // the picture is the one rectangle of other colours in the text area. Its
 // place and size come from the screenshot alone; the checks then ask of them
-// what the terminal screen promises: 4:3, as large as the text area allows,
-// centred in it, and every source pixel back at the centre of the rectangle it
-// covers.
+// what the terminal screen promises: the game's pixel shape (4:3 for the
+// 320x200 sheet), as large as the text area allows, centred in it, and every
+// source pixel back at the centre of the rectangle it covers.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +35,7 @@ struct picture_verdict {
     bool ok = false;
     std::string reason;   // what failed, or what was found when ok
     pixel_rect picture;   // where the picture was found
-    int wrong_pixels = 0; // of the 320x200 sampled back
+    int wrong_pixels = 0; // of the frame's pixels sampled back
 };
 
 // A binary PPM (P6, 8 bits a channel) as ImageMagick writes it; false for
@@ -53,8 +53,8 @@ bool parse_colors(const std::string& text, std::vector<rgb_color>& colors);
 
 rgb_color pixel_at(const rgb_image& image, int x, int y);
 
-// The sheet shown in `area` (the terminal's text area less its bottom line,
-// in screenshot coordinates) must equal `frame` (320x200) pixel for pixel,
+// The frame shown in `area` (the terminal's text area less its bottom line,
+// in screenshot coordinates) must equal `frame` (of any size) pixel for pixel,
 // with nothing but the `blank` colours (the empty terminal's) around it in the
 // area and no pixel of the cursor's colour anywhere outside the picture.
 picture_verdict check_shown_picture(const rgb_image& screen, const rgb_image& frame,

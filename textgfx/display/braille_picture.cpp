@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "textgfx/display/escape_text.h"
-#include "textgfx/screen.h"
 
 namespace {
 
@@ -22,16 +21,16 @@ constexpr std::uint8_t braille_dot_bits[4][2] = {
 // With as many dots as pixels each dot is one pixel; with fewer, the blocks
 // tile the axis without gaps, so every pixel belongs to exactly one dot.
 int block_start(int dot, int dots, int pixels) {
-    return dot * pixels / dots;
+    return static_cast<int>(static_cast<long>(dot) * pixels / dots);
 }
 
-bool is_block_inked(const std::uint8_t* frame, const picture_layout& layout, int dot_x, int dot_y) {
-    int x_first = block_start(dot_x, layout.dots_across, screen_width);
-    int x_end = block_start(dot_x + 1, layout.dots_across, screen_width);
-    int y_first = block_start(dot_y, layout.dots_down, screen_height);
-    int y_end = block_start(dot_y + 1, layout.dots_down, screen_height);
+bool is_block_inked(frame_view frame, const picture_layout& layout, int dot_x, int dot_y) {
+    int x_first = block_start(dot_x, layout.dots_across, frame.width);
+    int x_end = block_start(dot_x + 1, layout.dots_across, frame.width);
+    int y_first = block_start(dot_y, layout.dots_down, frame.height);
+    int y_end = block_start(dot_y + 1, layout.dots_down, frame.height);
     for (int y = y_first; y < y_end; ++y) {
-        const std::uint8_t* row = frame + y * screen_width;
+        const std::uint8_t* row = frame.pixels + static_cast<std::size_t>(y) * frame.width;
         for (int x = x_first; x < x_end; ++x) {
             if (row[x] != 0) {
                 return true;
@@ -50,24 +49,25 @@ void append_braille(std::string& out, std::uint8_t bits) {
 
 } // namespace
 
-picture_layout lay_out_picture(int terminal_columns, int terminal_rows) {
+picture_layout lay_out_picture(int terminal_columns, int terminal_rows, int frame_width,
+                               int frame_height) {
     int columns = std::max(terminal_columns, 1);
     int rows = std::max(terminal_rows, 1);
     int room_across = 2 * columns;
     int room_down = 4 * rows;
 
     picture_layout layout{};
-    if (room_across >= screen_width && room_down >= screen_height) {
-        layout.dots_across = screen_width;
-        layout.dots_down = screen_height;
+    if (room_across >= frame_width && room_down >= frame_height) {
+        layout.dots_across = frame_width;
+        layout.dots_down = frame_height;
     } else {
         // The largest grid of the frame's shape that fits, never finer than
         // the frame itself.
-        int across = std::min(room_across, screen_width);
-        int down = across * screen_height / screen_width;
+        int across = std::min(room_across, frame_width);
+        auto down = static_cast<int>(static_cast<long>(across) * frame_height / frame_width);
         if (down > room_down) {
             down = room_down;
-            across = down * screen_width / screen_height;
+            across = static_cast<int>(static_cast<long>(down) * frame_width / frame_height);
         }
         layout.dots_across = std::max(across, 1);
         layout.dots_down = std::max(down, 1);
@@ -79,8 +79,8 @@ picture_layout lay_out_picture(int terminal_columns, int terminal_rows) {
     return layout;
 }
 
-std::uint8_t encode_picture_cell(const std::uint8_t* frame, const picture_layout& layout,
-                                 int column, int row) {
+std::uint8_t encode_picture_cell(frame_view frame, const picture_layout& layout, int column,
+                                 int row) {
     std::uint8_t bits = 0;
     for (int dy = 0; dy < 4; ++dy) {
         int dot_y = 4 * row + dy;
@@ -97,8 +97,7 @@ std::uint8_t encode_picture_cell(const std::uint8_t* frame, const picture_layout
     return bits;
 }
 
-void append_picture_text(std::string& out, const std::uint8_t* frame,
-                         const picture_layout& layout) {
+void append_picture_text(std::string& out, frame_view frame, const picture_layout& layout) {
     out.reserve(out.size() + static_cast<std::size_t>(layout.rows) * (3 * layout.columns + 12));
     for (int row = 0; row < layout.rows; ++row) {
         append_cursor_move(out, layout.top + row, layout.left);

@@ -1,6 +1,7 @@
 // Chooses the backend behind the display door: a window where one opens, the
 // terminal where standard output is one that TERM names (and not as "dumb"),
-// and otherwise the frame in memory.
+// and otherwise the frame in memory. Which window there is, the hand-over to
+// the window program or SDL's, the program's link chose.
 #include "textgfx/display.h"
 
 #include <unistd.h>
@@ -19,13 +20,12 @@ display_backend open_backend = display_headless;
 // choice open; a user may not know why nothing appeared.
 bool shown_nowhere = false;
 // The frame the open screen shows, for a fallback after the window.
-const std::uint8_t* open_frame = nullptr;
+frame_view open_frame = {nullptr, 0, 0};
 
-bool open_backend_for(display_backend backend, const std::uint8_t* frame) {
+bool open_backend_for(display_backend backend, frame_view frame) {
     switch (backend) {
     case display_window:
-        return window_open_call != nullptr &&
-               window_open_call(frame, chosen_backend == display_window);
+        return window_open(frame, chosen_backend == display_window);
     case display_terminal:
         return terminal_open(frame);
     case display_headless:
@@ -57,7 +57,7 @@ bool terminal_can_show() {
 
 // What display_auto shows where no window is: the terminal, else headless,
 // noted so that the user is told.
-void open_without_window(const std::uint8_t* frame) {
+void open_without_window(frame_view frame) {
     if (terminal_can_show() && open_backend_for(display_terminal, frame)) {
         open_backend = display_terminal;
         return;
@@ -67,11 +67,19 @@ void open_without_window(const std::uint8_t* frame) {
     open_backend = display_headless;
 }
 
+bool is_set(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+}
+
 } // namespace
 
-bool (*window_open_call)(const std::uint8_t*, bool) = nullptr;
-int (*window_wait_for_key_call)() = nullptr;
-void (*window_close_call)() = nullptr;
+// Without a display server to talk to, only a driver named in SDL_VIDEODRIVER
+// could start; telling so here spares loading SDL, or starting the window
+// program, at all.
+bool window_display_possible() {
+    return is_set("SDL_VIDEODRIVER") || is_set("DISPLAY") || is_set("WAYLAND_DISPLAY");
+}
 
 void choose_display(display_backend backend) {
     chosen_backend = backend;
@@ -81,7 +89,7 @@ display_backend current_display() {
     return open_backend;
 }
 
-bool display_open(const std::uint8_t* frame) {
+bool display_open(frame_view frame) {
     shown_nowhere = false;
     open_frame = frame;
     if (chosen_backend == display_auto) {
@@ -103,12 +111,12 @@ bool display_open(const std::uint8_t* frame) {
 int display_wait_for_key() {
     switch (open_backend) {
     case display_window: {
-        int key = window_wait_for_key_call();
+        int key = window_wait_for_key();
         if (key >= 0) {
             return key;
         }
         // The window could not be shown after all.
-        window_close_call();
+        window_close();
         if (chosen_backend == display_window) {
             open_backend = display_headless;
             return -1;
@@ -131,7 +139,7 @@ int display_wait_for_key() {
 void display_close() {
     switch (open_backend) {
     case display_window:
-        window_close_call();
+        window_close();
         break;
     case display_terminal:
         terminal_close();

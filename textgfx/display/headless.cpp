@@ -3,8 +3,7 @@
 // fed from /dev/null or a pipe goes straight through.
 #include <unistd.h>
 
-#include <cerrno>
-
+#include "common/file_io.h"
 #include "textgfx/display/backends.h"
 #include "textgfx/display/terminal_session.h"
 
@@ -14,16 +13,12 @@ namespace {
 // code 0, so that the run never hangs on a closed input.
 int read_key_byte() {
     unsigned char byte = 0;
-    ssize_t got;
-    do {
-        got = read(STDIN_FILENO, &byte, 1);
-    } while (got < 0 && errno == EINTR);
-    return got == 1 ? byte : 0;
+    return read_all(STDIN_FILENO, &byte, 1) == 1 ? byte : 0;
 }
 
 } // namespace
 
-void headless_open(const std::uint8_t*) {}
+void headless_open(frame_view) {}
 
 int headless_wait_for_key() {
     // A keyboard read takes one key as it is typed, without echo and without

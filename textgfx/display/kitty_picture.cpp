@@ -2,7 +2,7 @@
 // chunks.
 //
 // The picture travels as a PNG file (f=100) of as few bits a pixel as its
-// colours need, made by the PNG screen's encoder: the sheet of two colours at
+// colours need, made by the PNG writer (png/): the sheet of two colours at
 // 1920x1440 is 1 bit a pixel, 347 KB before deflating and a few KB after,
 // where 24-bit colour would be 8 MB to deflate. The terminal reads the PNG's
 // palette back to the same colours.
@@ -10,8 +10,9 @@
 
 #include <vector>
 
+#include "png/png_writer.h"
 #include "textgfx/display/escape_text.h"
-#include "textgfx/png_image.h"
+#include "textgfx/screen.h"
 
 namespace {
 
@@ -41,8 +42,8 @@ void append_base64(std::string& out, const unsigned char* bytes, std::size_t cou
 
 } // namespace
 
-void append_kitty_picture(std::string& out, const std::uint8_t* frame, const pixel_layout& layout) {
-    std::vector<std::uint8_t> png = encode_picture_png(frame, layout.width, layout.height);
+void append_kitty_picture(std::string& out, frame_view frame, const pixel_layout& layout) {
+    std::vector<std::uint8_t> png = encode_scaled_png(frame, layout.width, layout.height);
     std::string encoded;
     encoded.reserve((png.size() + 2) / 3 * 4);
     append_base64(encoded, png.data(), png.size());

@@ -6,7 +6,6 @@
 
 #include "textgfx/display/escape_text.h"
 #include "textgfx/display/vga_palette.h"
-#include "textgfx/screen.h"
 
 namespace {
 
@@ -49,7 +48,7 @@ void append_pass(std::string& out, const std::uint8_t* bits, int width) {
 
 } // namespace
 
-void append_sixel_picture(std::string& out, const std::uint8_t* frame, const pixel_layout& layout) {
+void append_sixel_picture(std::string& out, frame_view frame, const pixel_layout& layout) {
     int width = layout.width;
     int height = layout.height;
 
@@ -57,8 +56,9 @@ void append_sixel_picture(std::string& out, const std::uint8_t* frame, const pix
     // not depend on where a colour first appears.
     std::array<int, vga_palette_colors> register_of;
     register_of.fill(-1);
-    for (int i = 0; i < frame_buffer_bytes; ++i) {
-        register_of[frame[i]] = 0;
+    std::size_t frame_pixels = static_cast<std::size_t>(frame.width) * frame.height;
+    for (std::size_t i = 0; i < frame_pixels; ++i) {
+        register_of[frame.pixels[i]] = 0;
     }
     std::vector<std::uint8_t> indices;
     for (int index = 0; index < vga_palette_colors; ++index) {
@@ -93,7 +93,7 @@ void append_sixel_picture(std::string& out, const std::uint8_t* frame, const pix
 
     std::vector<int> columns(static_cast<std::size_t>(width));
     for (int x = 0; x < width; ++x) {
-        columns[static_cast<std::size_t>(x)] = frame_column_at(x, width);
+        columns[static_cast<std::size_t>(x)] = frame_column_at(x, width, frame.width);
     }
     std::size_t colors = indices.size();
     auto row_bits = static_cast<std::size_t>(image_width);
@@ -112,7 +112,9 @@ void append_sixel_picture(std::string& out, const std::uint8_t* frame, const pix
             if (y < 0) {
                 continue;
             }
-            const std::uint8_t* source = frame + frame_row_at(y, height) * screen_width;
+            const std::uint8_t* source =
+                frame.pixels +
+                static_cast<std::size_t>(frame_row_at(y, height, frame.height)) * frame.width;
             for (int x = 0; x < width; ++x) {
                 auto r = static_cast<std::size_t>(
                     register_of[source[columns[static_cast<std::size_t>(x)]]]);

@@ -1,4 +1,4 @@
-// The frame as a sixel image: the 4:3 picture, a colour register for each
+// The frame as a sixel image: the picture of the frame's shape, a colour register for each
 // palette index the frame uses, and bands six pixel rows high, each band one
 // pass per colour over its columns, run-length encoded:
 //
@@ -18,9 +18,10 @@
 #include <string>
 
 #include "textgfx/display/pixel_layout.h"
+#include "textgfx/frame_view.h"
 
 // Appends the cursor move to the picture's cell and the image that shows the
 // frame there. Sixels start at the cell's corner, so the image is the picture
 // with transparent margins above and to its left that put it at its place
 // inside the cell: x_in_cell + W wide, y_in_cell + H high.
-void append_sixel_picture(std::string& out, const std::uint8_t* frame, const pixel_layout& layout);
+void append_sixel_picture(std::string& out, frame_view frame, const pixel_layout& layout);

@@ -46,7 +46,13 @@ bool terminal_active = false;
 // keys come from the terminal alone.
 int other_input = -1;
 
-const std::uint8_t* shown_frame = nullptr;
+frame_view shown_frame = {nullptr, 0, 0};
+// Set when a picture was drawn smaller than the frame, some of its pixels
+// left out, and with it the terminal size that shows it exactly: told on
+// standard error once the terminal is put back.
+bool shown_scaled = false;
+int exact_columns = 0;
+int exact_rows = 0;
 
 picture_kind shown_kind = picture_braille;
 // The cell size the terminal reported when the window size ioctl gives no
@@ -118,16 +124,20 @@ void append_size_hint(std::string& out, int row, const window_size& size, int ne
 // The braille picture; below its exact size the bottom line is kept for the
 // hint.
 void append_braille_screen(std::string& out, const window_size& size) {
-    picture_layout layout = lay_out_picture(size.columns, size.rows);
-    bool exact = layout.dots_across == screen_width && layout.dots_down == screen_height;
+    int width = shown_frame.width;
+    int height = shown_frame.height;
+    picture_layout layout = lay_out_picture(size.columns, size.rows, width, height);
+    bool exact = layout.dots_across == width && layout.dots_down == height;
+    exact_columns = braille_columns_for(width);
+    exact_rows = braille_rows_for(height);
+    shown_scaled = !exact;
     if (exact || size.rows < 2) {
         append_picture_text(out, shown_frame, layout);
         return;
     }
-    layout = lay_out_picture(size.columns, size.rows - 1);
+    layout = lay_out_picture(size.columns, size.rows - 1, width, height);
     append_picture_text(out, shown_frame, layout);
-    append_size_hint(out, layout.top + layout.rows, size, picture_exact_columns,
-                     picture_exact_rows);
+    append_size_hint(out, layout.top + layout.rows, size, exact_columns, exact_rows);
 }
 
 // The whole screen: the earlier image taken away, the screen cleared, the
@@ -141,7 +151,10 @@ std::string make_screen() {
     text += clear_sequence;
     pixel_layout layout{};
     if (shown_kind != picture_braille) {
-        layout = lay_out_pixels(pixel_terminal_of(size));
+        layout = lay_out_pixels(pixel_terminal_of(size), {shown_frame.width, shown_frame.height});
+        shown_scaled = layout.width > 0 && !layout.exact;
+        exact_columns = layout.needed_columns;
+        exact_rows = layout.needed_rows;
     }
     if (layout.width > 0 && shown_kind == picture_kitty) {
         append_kitty_picture(text, shown_frame, layout);
@@ -328,9 +341,26 @@ bool terminal_takes_escapes() {
     return name != nullptr && name[0] != '\0' && std::strcmp(name, "dumb") != 0;
 }
 
+// Tells the user, once the terminal is back, that the picture left some of
+// the frame's pixels out, and what terminal shows them all. The hint line
+// said so while the picture showed; a frame of the screen's own size (the
+// sheet) leaves it at that, as its runs always have, while a frame of
+// another size (a chart, a text as large as it needs) is told about here
+// too, where it stays readable after the run.
+void report_scaled_picture() {
+    bool screen_sized = shown_frame.width == screen_width && shown_frame.height == screen_height;
+    if (!shown_scaled || screen_sized) {
+        return;
+    }
+    std::fprintf(stderr,
+                 "glymmer: the %dx%d frame was shown scaled down, some of its pixels left out; "
+                 "a terminal of %dx%d cells shows it exactly\n",
+                 shown_frame.width, shown_frame.height, exact_columns, exact_rows);
+}
+
 } // namespace
 
-bool terminal_open(const std::uint8_t* frame) {
+bool terminal_open(frame_view frame) {
     if (terminal_active || !isatty(STDOUT_FILENO) || !terminal_takes_escapes()) {
         return false;
     }
@@ -341,6 +371,7 @@ bool terminal_open(const std::uint8_t* frame) {
     }
     terminal_active = true;
     shown_frame = frame;
+    shown_scaled = false;
     carried_events = 0;
     other_input = -1;
     struct stat input;
@@ -419,5 +450,7 @@ void terminal_close() {
     release_terminal();
     terminal_active = false;
     other_input = -1;
-    shown_frame = nullptr;
+    report_scaled_picture();
+    shown_frame = {nullptr, 0, 0};
+    shown_scaled = false;
 }

@@ -1,5 +1,6 @@
-// The display as an SDL2 window: the 320x200 frame shown the way a VGA
-// monitor showed mode 0x13, stretched to a 4:3 picture with sharp pixels.
+// The display as an SDL2 window, the window of glymmer-window: the frame shown
+// with the game's pixel shape, as a VGA monitor showed mode 0x13 (the 320x200
+// screen stretched to 4:3), with sharp pixels.
 //
 // SDL is opened with dlopen only when a window is wanted. A program that
 // merely links it pays for loading SDL and the display libraries behind it on
@@ -18,13 +19,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "textgfx/display.h"
 #include "textgfx/display/backends.h"
 #include "textgfx/display/dos_keys.h"
 #include "textgfx/display/vga_palette.h"
 #include "textgfx/display/window_fit.h"
-#include "textgfx/screen.h"
 
 namespace {
 
@@ -58,17 +59,12 @@ decltype(&SDL_PollEvent) sdl_poll_event;
 decltype(&SDL_GetWindowWMInfo) sdl_get_window_wm_info;
 
 void* sdl_library = nullptr;
-// How far the window's start-up has come: loading SDL, and starting its
-// video, each done once, ahead of the frame where the caller can.
-enum start_step { step_not_tried, step_done, step_failed };
-start_step library_state = step_not_tried;
-start_step video_state = step_not_tried;
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
-const std::uint8_t* shown_frame = nullptr;
+frame_view shown_frame = {nullptr, 0, 0};
 // The frame in the texture's colours, one 0xAARRGGBB word a pixel.
-std::uint32_t frame_colors[frame_buffer_bytes];
+std::vector<std::uint32_t> frame_colors;
 std::uint32_t palette_colors[vga_palette_colors];
 
 // SIGINT and SIGTERM end the wait like a key, so that the run still returns
@@ -216,32 +212,20 @@ bool start_video() {
     return true;
 }
 
-bool load_library_once() {
-    if (library_state == step_not_tried) {
-        library_state = window_display_possible() && load_sdl() ? step_done : step_failed;
-    }
-    return library_state == step_done;
-}
-
-bool start_video_once() {
-    if (video_state == step_not_tried) {
-        video_state = load_library_once() && start_video() ? step_done : step_failed;
-    }
-    return video_state == step_done;
-}
-
 // Sized and placed for the usable part of the first display, with the
 // window manager's borders counted; where SDL cannot tell the usable part,
-// at the smallest scale in the middle of the screen.
+// in the middle of the screen, as small as a desktop of 640x400 would have
+// it (the sheet at twice its size).
 SDL_Rect choose_window_rect(window_borders borders) {
+    frame_size frame = {shown_frame.width, shown_frame.height};
     SDL_Rect usable;
     if (sdl_get_display_usable_bounds(0, &usable) == 0) {
-        pixel_rect window = fit_window({usable.x, usable.y, usable.w, usable.h}, borders);
+        pixel_rect window = fit_window(frame, {usable.x, usable.y, usable.w, usable.h}, borders);
         return {window.x, window.y, window.width, window.height};
     }
+    pixel_rect window = fit_window(frame, {0, 0, 640, 400});
     int centred = static_cast<int>(SDL_WINDOWPOS_CENTERED);
-    return {centred, centred, picture_width * smallest_window_scale,
-            picture_height * smallest_window_scale};
+    return {centred, centred, window.width, window.height};
 }
 
 // The borders are known only once the window manager has framed the
@@ -278,8 +262,9 @@ bool create_window() {
         renderer = sdl_create_renderer(window, -1, 0);
     }
     if (renderer != nullptr) {
-        texture = sdl_create_texture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                     SDL_TEXTUREACCESS_STREAMING, screen_width, screen_height);
+        texture =
+            sdl_create_texture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                               shown_frame.width, shown_frame.height);
     }
     return texture != nullptr;
 }
@@ -344,14 +329,15 @@ void fill_palette_colors() {
 // Shows the frame as it is now. The drawable size is in pixels, which on a
 // HiDPI screen is more than the window's size.
 void present_frame() {
-    for (int i = 0; i < frame_buffer_bytes; ++i) {
-        frame_colors[i] = palette_colors[shown_frame[i]];
+    std::size_t count = frame_colors.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        frame_colors[i] = palette_colors[shown_frame.pixels[i]];
     }
-    sdl_update_texture(texture, nullptr, frame_colors, screen_width * 4);
+    sdl_update_texture(texture, nullptr, frame_colors.data(), shown_frame.width * 4);
     int width = 0;
     int height = 0;
     sdl_get_renderer_output_size(renderer, &width, &height);
-    pixel_rect fit = fit_picture(width, height);
+    pixel_rect fit = fit_picture({shown_frame.width, shown_frame.height}, width, height);
     SDL_Rect picture = {fit.x, fit.y, fit.width, fit.height};
     sdl_set_render_draw_color(renderer, 0, 0, 0, 255);
     sdl_render_clear(renderer);
@@ -429,28 +415,15 @@ int handle_event(const SDL_Event& event) {
 
 } // namespace
 
-bool prepare_sdl_window(bool (*keep_going)()) {
-    load_library_once();
-    if (!keep_going()) {
+// Whether the window was named makes no difference here: choose.cpp does
+// the falling back.
+bool window_open(frame_view frame, bool) {
+    if (!window_display_possible() || !load_sdl() || !start_video()) {
         return false;
     }
-    start_video_once();
-    return true;
-}
-
-void abandon_sdl_window() {
-    if (video_state == step_done) {
-        sdl_quit();
-        video_state = step_not_tried;
-    }
-}
-
-bool window_open(const std::uint8_t* frame) {
-    if (!start_video_once()) {
-        return false;
-    }
-    // SDL is started once; a window that fails from here starts it anew.
-    video_state = step_not_tried;
+    shown_frame = frame;
+    frame_colors.assign(
+        static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height), 0);
     // Caught before the window shows, so that a signal sent once it is up
     // always ends the wait rather than the process.
     catch_stop_signals();
@@ -458,9 +431,10 @@ bool window_open(const std::uint8_t* frame) {
         destroy_window();
         sdl_quit();
         release_stop_signals();
+        shown_frame = {nullptr, 0, 0};
+        frame_colors.clear();
         return false;
     }
-    shown_frame = frame;
     fill_palette_colors();
     present_frame();
     event_descriptor = find_event_descriptor();
@@ -508,14 +482,7 @@ void window_close() {
     destroy_window();
     sdl_quit();
     release_stop_signals();
-    shown_frame = nullptr;
+    shown_frame = {nullptr, 0, 0};
+    frame_colors.clear();
     event_descriptor = -1;
-}
-
-void use_sdl_window() {
-    // Whether the window was named makes no difference here: choose.cpp does
-    // the falling back.
-    window_open_call = [](const std::uint8_t* frame, bool) { return window_open(frame); };
-    window_wait_for_key_call = window_wait_for_key;
-    window_close_call = window_close;
 }

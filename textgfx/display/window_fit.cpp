@@ -1,31 +1,57 @@
 // The window's geometry, kept apart from SDL so the tests can check it.
 #include "textgfx/display/window_fit.h"
 
-pixel_rect fit_window(pixel_rect usable, window_borders borders) {
+#include <algorithm>
+
+#include "textgfx/frame_view.h"
+#include "textgfx/screen.h"
+
+namespace {
+
+// The largest whole scale whose picture fits room_x by room_y; 0 where not
+// even the frame's own size does.
+int largest_scale(frame_size frame, int room_x, int room_y) {
+    if (room_x <= 0 || room_y <= 0) {
+        return 0;
+    }
+    return std::min(room_x, picture_width_within(frame, room_y)) / frame.width;
+}
+
+} // namespace
+
+pixel_rect fit_window(frame_size frame, pixel_rect usable, window_borders borders) {
     int room_x = usable.width - borders.left - borders.right;
     int room_y = usable.height - borders.top - borders.bottom;
-    int fit_x = room_x > 0 ? room_x / picture_width : 0;
-    int fit_y = room_y > 0 ? room_y / picture_height : 0;
-    int scale = fit_x < fit_y ? fit_x : fit_y;
-    if (scale < smallest_window_scale) {
+    int scale = largest_scale(frame, room_x, room_y);
+    bool small_frame = frame.width <= screen_width && frame.height <= screen_height;
+    pixel_rect window;
+    if (small_frame && scale < smallest_window_scale) {
         scale = smallest_window_scale;
     }
-    pixel_rect window;
-    window.width = picture_width * scale;
-    window.height = picture_height * scale;
+    if (scale > 0) {
+        window.width = frame.width * scale;
+        window.height = picture_height_for(frame, window.width);
+    } else {
+        pixel_rect picture = fit_picture(frame, room_x, room_y);
+        window.width = picture.width;
+        window.height = picture.height;
+    }
     window.x = usable.x + borders.left + (room_x - window.width) / 2;
     window.y = usable.y + borders.top + (room_y - window.height) / 2;
     return window;
 }
 
-pixel_rect fit_picture(int width, int height) {
+pixel_rect fit_picture(frame_size frame, int width, int height) {
+    // The picture's shape as whole numbers: W * 5 across, H * 6 down.
+    long shape_x = static_cast<long>(frame.width) * vga_pixel_aspect_width;
+    long shape_y = static_cast<long>(frame.height) * vga_pixel_aspect_height;
     pixel_rect picture;
-    if (width * picture_height > height * picture_width) {
+    if (width * shape_y > height * shape_x) {
         picture.height = height;
-        picture.width = height * picture_width / picture_height;
+        picture.width = static_cast<int>(height * shape_x / shape_y);
     } else {
         picture.width = width;
-        picture.height = width * picture_height / picture_width;
+        picture.height = static_cast<int>(width * shape_y / shape_x);
     }
     picture.x = (width - picture.width) / 2;
     picture.y = (height - picture.height) / 2;

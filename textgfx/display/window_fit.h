@@ -1,11 +1,13 @@
 // Where the window goes on the desktop and where the picture goes in the
-// window. Mode 0x13's 320x200 pixels filled a 4:3 monitor, so the picture is
-// 320x240 in shape; whole multiples of that keep every pixel the same size.
+// window. A frame W x H pixels is a picture of W x 6H/5 in shape
+// (picture_shape.h): the 320x200 screen is 320x240, as mode 0x13 filled a
+// 4:3 monitor. Whole multiples of that keep every pixel the same size.
 #pragma once
 
-inline constexpr int picture_width = 320;
-inline constexpr int picture_height = 240;
-// Smaller than this, strokes one pixel wide become hard to see.
+#include "textgfx/display/picture_shape.h"
+
+// A frame as small as the screen is still small at its own size: strokes one
+// pixel wide become hard to see; its window is at least twice that.
 inline constexpr int smallest_window_scale = 2;
 
 struct pixel_rect {
@@ -24,12 +26,13 @@ struct window_borders {
     int right = 0;
 };
 
-// The window's own area: the largest whole multiple of the picture that fits
-// the usable desktop together with the borders, but never under the smallest
-// scale, centred on it with its borders (and so spilling over evenly where
-// even the smallest does not fit).
-pixel_rect fit_window(pixel_rect usable, window_borders borders = {});
+// The window's own area, centred on the usable desktop together with the
+// borders: the largest whole multiple of the picture that fits, never under
+// the smallest scale for a frame no larger than the 320x200 screen (spilling
+// over evenly where even that does not fit), and for a larger frame that
+// does not fit even once, the picture made smaller to fit, its shape kept.
+pixel_rect fit_window(frame_size frame, pixel_rect usable, window_borders borders = {});
 
 // The picture in a drawable of this size: as large as fits with its shape
 // kept, centred, leaving bars at two sides.
-pixel_rect fit_picture(int width, int height);
+pixel_rect fit_picture(frame_size frame, int width, int height);

@@ -15,7 +15,9 @@
 # glymmer starts in the emulator on the font, the screenshot must show the
 # headless frame pixel for pixel at 4:3, as large as fits and centred (again
 # after a resize where the case asks for one), and a key must end the run with
-# status 0, leaving the area clear and the cursor shown.
+# status 0, leaving the area clear and the cursor shown. The case named
+# "frame" runs the show_frame tool instead, on a test frame of 200x150, which
+# must show the same way in its own shape (10:9).
 
 # Colours no VGA colour comes near, so that the picture stands out from the
 # empty terminal: its background, its black (colour 0, in which the program
@@ -110,8 +112,15 @@ case_cleanup() {
 # subshell of its own. Prints what it checked; exits 1 at the first failure.
 pixel_case() {
     local name=$1 columns=$2 rows=$3 resize_columns=${4:-} resize_rows=${5:-}
-    local started=$SECONDS window area cleared_area status
+    local started=$SECONDS window area cleared_area status program arguments
     case_dir=$work/$name
+    program=$glymmer
+    arguments=$(printf %q "$font_name")
+    if [ "$name" = frame ]; then
+        program=$show_frame
+        arguments="200 150 $(printf %q "$case_dir/frame.ppm")"
+        frame=$case_dir/frame.ppm
+    fi
     mkdir -p "$case_dir/home"
     trap case_cleanup EXIT
     fail() { pixel_fail "[$name] $*"; }
@@ -134,8 +143,8 @@ pixel_case() {
 cd $(printf %q "$case_dir") || exit
 stty size >size.part && mv size.part size
 until [ -e go ]; do sleep 0.1; done
-sh -c 'echo \$\$ >pid; exec env -u DISPLAY -u WAYLAND_DISPLAY "\$0" "\$1" 2>stderr.txt' \
-    $(printf %q "$glymmer") $(printf %q "$font_name")
+sh -c 'echo \$\$ >pid; exec env -u DISPLAY -u WAYLAND_DISPLAY "\$0" "\$@" 2>stderr.txt' \
+    $(printf %q "$program") $arguments
 echo \$? >status.part && mv status.part status
 stty -icanon -echo min 0 time 3 && head -c 256 >left.part && mv left.part left
 stty sane
@@ -201,18 +210,19 @@ remove_work() {
 }
 
 # run_pixel_cases GLYMMER SOURCE_DIR: the checks, the headless frame, and
-# the cases side by side: two window sizes, one of them resized, and the
-# emulator's extra_pixel_cases.
+# the cases side by side: two window sizes, one of them resized, a frame of
+# another size, and the emulator's extra_pixel_cases.
 run_pixel_cases() {
     glymmer=$(realpath "$1")
     local source_dir=$2 tools tool started=$SECONDS pids=() failed=0 i
     tools=$(dirname "$glymmer")/tests
     dump_frame=$(realpath -m "${GLYMMER_DUMP_FRAME:-$tools/dump_frame}")
     check_picture=$(realpath -m "${GLYMMER_CHECK_SCREEN_PICTURE:-$tools/check_screen_picture}")
+    show_frame=$(realpath -m "${GLYMMER_SHOW_FRAME:-$(dirname "$glymmer")/show_frame}")
     for tool in "$emulator" Xvfb xauth xdotool import; do
         command -v "$tool" >/dev/null || pixel_skip "$tool is not installed"
     done
-    for tool in "$dump_frame" "$check_picture"; do
+    for tool in "$dump_frame" "$check_picture" "$show_frame"; do
         [ -x "$tool" ] || pixel_fail "the test tool $tool is not built"
     done
     font=$(first_font "$source_dir")
@@ -228,7 +238,8 @@ run_pixel_cases() {
         pixel_fail "the headless run of $font_name gave no frame"
 
     unset WAYLAND_DISPLAY
-    local cases=("wide 100 40 120 30" "small 60 24" ${extra_pixel_cases[@]+"${extra_pixel_cases[@]}"})
+    local cases=("wide 100 40 120 30" "small 60 24" "frame 100 40"
+        ${extra_pixel_cases[@]+"${extra_pixel_cases[@]}"})
     for i in "${!cases[@]}"; do
         # shellcheck disable=SC2086
         (pixel_case ${cases[$i]}) >"$work/case-$i.log" 2>&1 &
