@@ -38,7 +38,7 @@ code_result convert_code(iconv_t converter, unsigned char code, char32_t* charac
 } // namespace
 
 bool load_code_page(const char* name, code_page* page, std::string* error) {
-    iconv_t converter = iconv_open("UTF-32LE", name);
+    iconv_t converter = iconv_open("UCS-4LE", name);
     if (converter == reinterpret_cast<iconv_t>(-1)) {
         *error = std::string("unknown code page '") + name + "' (iconv --list names them)";
         return false;

@@ -20,24 +20,37 @@ enum option_id {
     option_extract,
     option_bdf,
     option_from_bdf,
+    option_chart,
+    option_text,
+    option_text_file,
+    option_width,
     option_encoding,
 };
 
 struct option_spec {
     const char* name;
     const char* short_name; // null where there is none
-    bool takes_value;
+    const char* value;      // what the value is, for a message; null: it takes none
     option_id id;
 };
 
 // Every option, in the order --help lists them.
 constexpr option_spec option_table[] = {
-    {"--help", "-h", false, option_help},           {"--version", nullptr, false, option_version},
-    {"--png", nullptr, true, option_png},           {"--wfn", nullptr, true, option_wfn},
-    {"--screen", nullptr, true, option_screen},     {"--scale", nullptr, true, option_scale},
-    {"--list", nullptr, true, option_list},         {"--extract", nullptr, true, option_extract},
-    {"--bdf", nullptr, true, option_bdf},           {"--from-bdf", nullptr, true, option_from_bdf},
-    {"--encoding", nullptr, true, option_encoding},
+    {"--help", "-h", nullptr, option_help},
+    {"--version", nullptr, nullptr, option_version},
+    {"--png", nullptr, "a file", option_png},
+    {"--wfn", nullptr, "a file", option_wfn},
+    {"--screen", nullptr, "a screen: window, terminal or headless", option_screen},
+    {"--scale", nullptr, "a whole number from 1", option_scale},
+    {"--list", nullptr, "the game's folder", option_list},
+    {"--extract", nullptr, "a file", option_extract},
+    {"--bdf", nullptr, "a file", option_bdf},
+    {"--from-bdf", nullptr, "a BDF font", option_from_bdf},
+    {"--chart", nullptr, nullptr, option_chart},
+    {"--text", nullptr, "a text", option_text},
+    {"--text-file", nullptr, "a file", option_text_file},
+    {"--width", nullptr, "a width in pixels", option_width},
+    {"--encoding", nullptr, "a code page's name", option_encoding},
 };
 
 constexpr char help_text[] =
@@ -54,10 +67,16 @@ constexpr char help_text[] =
     "  --from-bdf BDF      write the BDF font BDF to the operand FILE as an SCI font\n"
     "  --extract DIR GAME, --bdf DIR GAME\n"
     "                      every font of the game in folder GAME into folder DIR\n"
-    "  --encoding NAME     with --bdf and --from-bdf, the BDF's characters are the\n"
-    "                      code page NAME's (CP437, CP850, CP866, ISO-8859-1, ...)\n"
+    "  --chart             show every glyph of FONT (1 to 256 characters) with its code\n"
+    "  --text STRING       show STRING (UTF-8) set in FONT, in place of the sheet\n"
+    "  --text-file FILE    the same for the text in FILE; - reads standard input\n"
+    "  --width PIXELS      wrap the text at spaces as a message box that wide does\n"
+    "  --encoding NAME     the code page of the game's text (default CP437), for the\n"
+    "                      text and for the characters of --bdf and --from-bdf\n"
     "  --                  end the options; what follows is the font\n"
-    "An option's value may also follow it after '=', as in --png=FILE.\n";
+    "An option's value may also follow it after '=', as in --png=FILE.\n"
+    "A FILE of '-' is standard output, which then carries that output alone;\n"
+    "--from-bdf - FILE reads the BDF font from standard input.\n";
 
 bool is(const char* argument, const char* text) {
     return std::strcmp(argument, text) == 0;
@@ -73,7 +92,7 @@ const option_spec* find_option(const char* argument, const char** joined_value) 
             return &option;
         }
         std::size_t length = std::strlen(option.name);
-        if (option.takes_value && std::strncmp(argument, option.name, length) == 0 &&
+        if (option.value != nullptr && std::strncmp(argument, option.name, length) == 0 &&
             argument[length] == '=') {
             *joined_value = argument + length + 1;
             return &option;
@@ -109,8 +128,15 @@ const char** value_field(command_line& command, option_id id, run_action* action
     case option_from_bdf:
         *action = action_from_bdf;
         return &command.action_value;
+    case option_text:
+        return &command.text;
+    case option_text_file:
+        return &command.text_file;
+    case option_width:
+        return &command.width;
     case option_help:
     case option_version:
+    case option_chart:
         break;
     }
     return nullptr;
@@ -153,6 +179,68 @@ int read_scale(const char* text) {
     return scale <= 16 ? scale : 0;
 }
 
+// The option that chose the picture, for messages.
+const char* picture_option_name(const command_line& command) {
+    return command.picture == picture_chart ? "--chart"
+           : command.text != nullptr        ? "--text"
+                                            : "--text-file";
+}
+
+// --width as a number of pixels; 0 where it is none in range.
+int read_text_width(const char* value) {
+    int width = 0;
+    for (const char* at = value; *at != '\0'; ++at) {
+        if (*at < '0' || *at > '9' || width > max_text_width) {
+            return 0;
+        }
+        width = width * 10 + (*at - '0');
+    }
+    return width <= max_text_width ? width : 0;
+}
+
+// The options of the chart and the text: one picture, the text's options
+// only with a text, none with an action. Empty when they agree.
+std::string check_picture(command_line& command) {
+    if (command.text != nullptr && command.text_file != nullptr) {
+        return "--text and --text-file cannot be used together";
+    }
+    if (command.text != nullptr || command.text_file != nullptr) {
+        if (command.picture == picture_chart) {
+            return std::string("--chart and ") +
+                   (command.text != nullptr ? "--text" : "--text-file") +
+                   " cannot be used together";
+        }
+        command.picture = picture_text;
+    }
+    if (command.picture != picture_text && command.width != nullptr) {
+        return "--width is for --text and --text-file";
+    }
+    // The code page of the text, or of a BDF's characters.
+    if (command.encoding != nullptr && command.picture != picture_text &&
+        command.action != action_bdf && command.action != action_from_bdf) {
+        return "--encoding is for --text, --text-file, --bdf and --from-bdf";
+    }
+    if (command.width != nullptr) {
+        command.text_width = read_text_width(command.width);
+        if (command.text_width == 0) {
+            return std::string("--width takes a number of pixels from 1 to ") +
+                   std::to_string(max_text_width) + ", not '" + command.width + "'";
+        }
+    }
+    if (command.picture == picture_sheet) {
+        return {};
+    }
+    if (command.action != action_sheet) {
+        return std::string(picture_option_name(command)) + " and " +
+               action_option_name(command.action) + " cannot be used together";
+    }
+    if (command.wfn_file != nullptr) {
+        return std::string("--wfn is for the sheet; it cannot be used with ") +
+               picture_option_name(command);
+    }
+    return {};
+}
+
 // The tests that need the whole command line: options that clash, a screen
 // that does not exist, a missing operand.
 command_line finish(command_line command) {
@@ -178,6 +266,10 @@ command_line finish(command_line command) {
     if (command.png_file != nullptr && command.screen != nullptr) {
         return refused("--png and --screen cannot be used together");
     }
+    std::string picture_problem = check_picture(command);
+    if (!picture_problem.empty()) {
+        return refused(picture_problem);
+    }
     if (command.action != action_sheet) {
         const char* sheet_only = command.png_file != nullptr   ? "--png"
                                  : command.screen != nullptr   ? "--screen"
@@ -188,16 +280,15 @@ command_line finish(command_line command) {
                            action_option_name(command.action));
         }
     }
-    if (command.encoding != nullptr && command.action != action_bdf &&
-        command.action != action_from_bdf) {
-        return refused("--encoding is for --bdf and --from-bdf");
+    // The sheet ignores operands after its font, as the DOS program did; an
+    // action takes exactly its own.
+    const char* extra = command.action == action_list    ? command.operand
+                        : command.action != action_sheet ? command.extra_operand
+                                                         : nullptr;
+    if (extra != nullptr) {
+        return refused(std::string("extra operand '") + extra + "'");
     }
-    if (command.action == action_list) {
-        if (command.operand != nullptr) {
-            return refused(std::string("--list takes the game's folder as its value, not '") +
-                           command.operand + "'");
-        }
-    } else if (command.operand == nullptr) {
+    if (command.action != action_list && command.operand == nullptr) {
         command.kind = command_usage_missing;
         return command;
     }
@@ -228,6 +319,8 @@ command_line read_command_line(int argc, char** argv) {
         if (options_ended || argument[0] != '-' || argument[1] == '\0') {
             if (command.operand == nullptr) {
                 command.operand = argument;
+            } else if (command.extra_operand == nullptr) {
+                command.extra_operand = argument;
             }
             continue;
         }
@@ -240,14 +333,20 @@ command_line read_command_line(int argc, char** argv) {
             command.kind = option->id == option_help ? command_help : command_version;
             return command;
         }
+        if (option->id == option_chart) {
+            if (command.picture == picture_chart) {
+                return refused("--chart is given twice");
+            }
+            command.picture = picture_chart;
+            continue;
+        }
         if (value == nullptr && at + 1 < argc) {
             value = argv[++at];
         }
         // A value that is missing or empty leaves the run without what it
-        // needs, as a run without a font is.
+        // needs; the message names the option.
         if (value == nullptr || value[0] == '\0') {
-            command.kind = command_usage_missing;
-            return command;
+            return refused(std::string("option '") + option->name + "' needs " + option->value);
         }
         run_action action = action_sheet;
         const char** field = value_field(command, option->id, &action);

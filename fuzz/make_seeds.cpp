@@ -366,6 +366,17 @@ bytes read_font(const fs::path& path) {
 
 } // namespace
 
+// A text proof's input: a box of 60 pixels, the font, and a few lines with
+// a character of CP437's upper half and one it lacks.
+bytes proof_seed(const bytes& font) {
+    bytes input = {60, 0, static_cast<std::uint8_t>(font.size() & 0xFF),
+                   static_cast<std::uint8_t>(font.size() >> 8)};
+    input.insert(input.end(), font.begin(), font.end());
+    const char text[] = "Hello, world.\r\nA longer line of words\n\xc3\xa9t\xc3\xa9 \xe2\x82\xac";
+    input.insert(input.end(), text, text + sizeof text - 1);
+    return input;
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: make_seeds OUT_DIR [FONT_DIR...]\n");
@@ -373,7 +384,7 @@ int main(int argc, char** argv) {
     }
     fs::path out = argv[1];
     for (const char* target : {"convert", "draw", "sheet", "query", "archive_map", "lzw", "huffman",
-                               "game", "bdf", "dcl"}) {
+                               "game", "bdf", "dcl", "chart", "proof"}) {
         fs::create_directories(out / target);
     }
 
@@ -382,6 +393,8 @@ int main(int argc, char** argv) {
     for (const auto& [name, font] : fonts) {
         ok = write_seed(out / "convert" / name, font) && ok;
         ok = write_seed(out / "sheet" / name, font) && ok;
+        ok = write_seed(out / "chart" / name, font) && ok;
+        ok = write_seed(out / "proof" / name, proof_seed(font)) && ok;
     }
     for (int i = 2; i < argc; ++i) {
         std::error_code error;

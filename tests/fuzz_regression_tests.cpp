@@ -10,6 +10,7 @@
 #include "fuzz/bdf_checks.h"
 #include "fuzz/dcl_checks.h"
 #include "fuzz/fuzz_checks.h"
+#include "fuzz/picture_checks.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -34,6 +35,8 @@ const fuzz_target targets[] = {
     {"game", static_cast<check_function>(check_game_input)},
     {"bdf", check_bdf_input},
     {"dcl", check_dcl_input},
+    {"chart", check_chart_input},
+    {"proof", check_proof_input},
 };
 
 std::vector<fs::path> files_in(const fs::path& dir) {
@@ -100,6 +103,15 @@ TEST(fuzz_regressions, real_fonts_pass_every_check) {
         byte_vector font = read_file(path);
         EXPECT_EQ(run_check(check_convert_input, font), "");
         EXPECT_EQ(run_check(check_sheet_input, font), "");
+        EXPECT_EQ(run_check(check_chart_input, font), "");
+        byte_vector proof = {0, 1, static_cast<std::uint8_t>(font.size() & 0xFF),
+                             static_cast<std::uint8_t>(font.size() >> 8)};
+        proof.insert(proof.end(), font.begin(), font.end());
+        for (char c :
+             std::string("The quick brown fox\njumps over the lazy dog \xc3\xa9\xe2\x82\xac")) {
+            proof.push_back(static_cast<std::uint8_t>(c));
+        }
+        EXPECT_EQ(run_check(check_proof_input, proof), "");
         if (expected_sci_check(font.data(), font.size()) == 0 &&
             expected_wgt_image(font.data(), font.size()).size() <= 65532) {
             EXPECT_EQ(run_check(check_draw_input, drawing_input(font, 0)), "");

@@ -22,8 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string usage_text = "\nUsage: GLYMMER font.xxx\n"
-                               "\nWhere FONT.XXX is a file extracted by a SCI Decoder.\n";
+const std::string usage_text = glymmer_usage;
 const std::string usage_out = glymmer_banner + usage_text;
 const std::string version_out = std::string("glymmer ") + GLYMMER_VERSION + "\n";
 
@@ -198,11 +197,19 @@ TEST(options, each_spelling_gives_its_text_status_and_files) {
         {"--version", {"--version"}, version_out, "", 0},
         {"--version before a font", {"--version", "font.001"}, version_out, "", 0},
         {"--version after a font", {"font.001", "--version"}, version_out, "", 0},
-        {"--png alone", {"--png"}, usage_out, "", 2},
+        {"--png alone", {"--png"}, glymmer_banner, refusal("option '--png' needs a file"), 2},
         {"--png without a font", {"--png", "sheet.png"}, usage_out, "", 2},
         {"--png= without a font", {"--png=sheet.png"}, usage_out, "", 2},
-        {"--png= with no name", {"--png=", "font.001"}, usage_out, "", 2},
-        {"--png with an empty name", {"--png", "", "font.001"}, usage_out, "", 2},
+        {"--png= with no name",
+         {"--png=", "font.001"},
+         glymmer_banner,
+         refusal("option '--png' needs a file"),
+         2},
+        {"--png with an empty name",
+         {"--png", "", "font.001"},
+         glymmer_banner,
+         refusal("option '--png' needs a file"),
+         2},
         {"-H", {"-H"}, glymmer_banner, refusal("unknown option '-H'"), 2},
         {"-help", {"-help"}, glymmer_banner, refusal("unknown option '-help'"), 2},
         {"--HELP", {"--HELP"}, glymmer_banner, refusal("unknown option '--HELP'"), 2},
@@ -256,7 +263,7 @@ TEST(options, each_spelling_gives_its_text_status_and_files) {
         {"--list takes no font",
          {"--list", ".", "font.001"},
          glymmer_banner,
-         refusal("--list takes the game's folder as its value, not 'font.001'"),
+         refusal("extra operand 'font.001'"),
          2},
         {"--scale without --png",
          {"--scale", "2", "font.001"},
@@ -495,8 +502,8 @@ TEST(options, png_not_written_keeps_an_earlier_file) {
     const failure_case cases[] = {
         {"missing font", "sheet.png", "nothing.fnt", "input file 'nothing.fnt' not found\n",
          "nothing.fnt: No such file or directory", no_file_size_limit},
-        {"not an SCI font", "sheet.png", "plain.txt", "Not a valid SCI font\n", "",
-         no_file_size_limit},
+        {"not an SCI font", "sheet.png", "plain.txt", "Not a valid SCI font\n",
+         "plain.txt: not a valid SCI font", no_file_size_limit},
         {"no room for the picture", "sheet.png", "font.001", "", "cannot write sheet.png: ", room},
         {"no such folder", "nowhere/sheet.png", "font.001", "",
          "nowhere/sheet.png: ", no_file_size_limit},
