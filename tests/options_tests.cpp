@@ -331,9 +331,10 @@ TEST(options, the_help_lists_the_options_that_the_program_takes) {
     ASSERT_EQ(help.compare(0, usage_out.size(), usage_out), 0) << help;
     ASSERT_EQ(help.back(), '\n');
     const std::vector<listed_option> taken = {
-        {"--help", false}, {"--version", false}, {"--png", true},      {"--scale", true},
-        {"--wfn", true},   {"--screen", true},   {"--list", true},     {"--extract", true},
-        {"--bdf", true},   {"--from-bdf", true}, {"--encoding", true}, {"--", false},
+        {"--help", false},     {"--version", false}, {"--png", true},      {"--scale", true},
+        {"--wfn", true},       {"--screen", true},   {"--list", true},     {"--extract", true},
+        {"--bdf", true},       {"--from-bdf", true}, {"--chart", false},   {"--text", true},
+        {"--text-file", true}, {"--width", true},    {"--encoding", true}, {"--", false},
     };
     std::vector<listed_option> listed = options_listed_in(help.substr(usage_out.size()));
     ASSERT_EQ(listed.size(), taken.size()) << help;
