@@ -19,6 +19,8 @@
 #include <climits>
 #include <cstring>
 
+#include "common/file_io.h"
+
 namespace {
 
 std::string describe_error(const char* action, const char* file_name, int error) {
@@ -31,23 +33,6 @@ mode_t new_file_mode() {
     mode_t mask = umask(0);
     umask(mask);
     return static_cast<mode_t>(0666 & ~mask);
-}
-
-// Writes every byte at the descriptor's position; a short write is followed
-// by another, which then names the reason (a full disk, a file size limit).
-bool write_every_byte(int descriptor, const std::vector<std::uint8_t>& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t written = write(descriptor, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written < 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 // Every catchable signal is held while a temporary has a name, so that none
@@ -114,7 +99,7 @@ struct target {
 // not stop the writer. It is always set, as the umask may have taken bits
 // from the one the file was made with.
 bool fill_temporary(int descriptor, const std::vector<std::uint8_t>& bytes, const target& to) {
-    return write_every_byte(descriptor, bytes) && fchmod(descriptor, to.mode) == 0 &&
+    return write_all(descriptor, bytes.data(), bytes.size()) && fchmod(descriptor, to.mode) == 0 &&
            (to.care != replace_synced || fsync(descriptor) == 0);
 }
 
@@ -223,5 +208,5 @@ std::string replace_file(const std::vector<std::uint8_t>& bytes, const char* fil
 
 bool write_bytes_in_place(int descriptor, const std::vector<std::uint8_t>& bytes) {
     sigxfsz_ignored ignored;
-    return write_every_byte(descriptor, bytes);
+    return write_all(descriptor, bytes.data(), bytes.size());
 }

@@ -17,7 +17,8 @@ source_dir=$2
 . "$(dirname "$0")/lib/outcome.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/glymmer-batch-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# The games are read-only, their folders too: writable again to be removed.
+trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 chmod 755 "$work"
 
 # As root the loop runs as nobody; any other user is unprivileged already.
@@ -115,12 +116,17 @@ for font in font.001 font.002; do
     }
 done
 
+# The real games, each copied where the unprivileged user may read it (the
+# project's own folder may be closed to others) and made read-only.
 games=$source_dir/../shared/games
 if [ -d "$games" ]; then
     for game in "$games"/*/; do
         game=${game%/}
         "$glymmer" --list "$game" 2>/dev/null | awk 'NR > 1 && $2 == 128' | grep -q . || continue
-        run_loop "$(basename "$game")" "$game"
+        copy=$work/games/$(basename "$game")
+        mkdir -p "$work/games" && cp -R "$game" "$copy" && chmod -R a+rX,a-w "$copy" &&
+            chmod 755 "$work/games" || fail "cannot copy $game"
+        run_loop "$(basename "$game")" "$copy"
     done
 fi
 
