@@ -161,7 +161,12 @@ std::string describe_codes(std::vector<int> codes, bool characters) {
         while (end + 1 < codes.size() && codes[end + 1] == codes[end] + 1) {
             ++end;
         }
-        text += (runs > 0 ? ", " : "") + describe_run(codes[at], codes[end], characters);
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) where a
+        // string literal goes before a temporary string.
+        if (runs > 0) {
+            text += ", ";
+        }
+        text += describe_run(codes[at], codes[end], characters);
         ++runs;
         at = end + 1;
     }

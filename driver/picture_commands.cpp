@@ -133,7 +133,11 @@ std::string shown_word(const std::u32string& word) {
     std::string shown;
     for (char32_t character : word) {
         if (character < 0x20 || (character >= 0x7F && character < 0xA0)) {
-            shown += "<" + code_point_name(character) + ">";
+            // Appended piece by piece: GCC 12 warns falsely (-Wrestrict)
+            // where a string literal goes before a temporary string.
+            shown += '<';
+            shown += code_point_name(character);
+            shown += '>';
         } else if (character < 0x80) {
             shown += static_cast<char>(character);
         } else if (character < 0x800) {
