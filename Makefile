@@ -9,11 +9,12 @@ FONT ?= $(SAMPLE)
 # What building the program needs from Debian, and what the tests add. kitty
 # finds OpenGL at run time, so Mesa's software renderer is named here. The
 # BDF test runs FontForge, bdftopcf, pcf2bdf and otf2bdf on the X11 fonts and
-# DejaVu.
+# DejaVu. The interpreter test runs the shared games in ScummVM and edits
+# BDF fonts with Python.
 BUILD_PACKAGES = cmake ninja-build g++ libsdl2-dev zlib1g-dev
 TEST_PACKAGES = libgtest-dev libpng-dev xvfb xauth xdotool imagemagick tmux strace kitty xterm libgl1 \
                 libgl1-mesa-dri fonts-dejavu-core fontforge python3-fontforge xfonts-utils pcf2bdf \
-                otf2bdf xfonts-base
+                otf2bdf xfonts-base scummvm python3
 
 .PHONY: all deps test-deps configure build run test bench clean
 
@@ -40,6 +41,10 @@ run_font = $(if $(filter /%,$(FONT)),$(FONT),$(shell realpath -m -s --relative-t
 run: deps configure
 	cmake --build $(BUILD) -j $(JOBS) --target glymmer
 	cd $(BUILD) && ./glymmer '$(run_font)'
+
+# The interpreter suite judges the fonts a run writes, not the compiler that
+# built it, and runs for a minute: the other trees leave it to make test.
+ONCE_ONLY = 'e2e\.interpreter'
 
 # Configures again, so that a tree first configured without GoogleTest gets
 # its unit tests once test-deps has installed it. The tests, CI and the
@@ -97,7 +102,7 @@ test-sanitize: test-deps
 	@test -f $(SANITIZE_BUILD)/build.ninja || cmake -S . -B $(SANITIZE_BUILD) -G Ninja \
 	    -DCMAKE_CXX_COMPILER=g++ -DGLYMMER_SANITIZE=ON $(WERROR)
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+	cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) -E $(ONCE_ONLY)
 
 # The program under Valgrind (linked dynamically, as Valgrind needs to watch
 # its heap) on the paths a run can take: nothing
@@ -117,7 +122,7 @@ test-clang: test-deps
 	@test -f $(CLANG_BUILD)/build.ninja || cmake -S . -B $(CLANG_BUILD) -G Ninja \
 	    -DCMAKE_CXX_COMPILER=clang++-14 $(WERROR)
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
-	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS) -E $(ONCE_ONLY)
 
 format-check:
 	@tools/install-packages clang-format

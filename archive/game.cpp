@@ -9,7 +9,9 @@
 #include "archive/game.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "archive/compression.h"
@@ -184,7 +186,7 @@ std::string list_archived(const game& opened, const map_entry& entry, volume_set
 
 std::string open_game(const std::string& path, game* opened) {
     if (!open_game_folder(path, &opened->folder)) {
-        return path + ": not a folder that can be read";
+        return path + ": not a folder that can be read: " + std::strerror(errno);
     }
     find_patches(opened);
     std::string problem;

@@ -57,6 +57,16 @@ constexpr long count_limit = 1000000;     // CHARS and STARTPROPERTIES
 constexpr long swidth_limit = 1000000000; // SWIDTH scales by 1,000 and may be large
 constexpr int max_words = 6;
 
+// The text made printable, in single quotes, as the messages show it. Built
+// by appending: GCC 12 warns falsely (-Wrestrict) where a string literal goes
+// before a temporary string.
+std::string quoted(std::string_view text) {
+    std::string quoted = "'";
+    quoted += printable_bdf_text(text);
+    quoted += '\'';
+    return quoted;
+}
+
 struct reader_state {
     bdf_line_reader lines;
     std::string_view line;
@@ -291,8 +301,7 @@ bool read_header_line(reader_state& state, header_values& header, bool* done) {
         *done = true;
         return read_values(state, &spec, 1, 0, &header.chars);
     }
-    return fail(state,
-                "'" + printable_bdf_text(keyword) + "' is no keyword of a BDF font's header");
+    return fail(state, quoted(keyword) + " is no keyword of a BDF font's header");
 }
 
 bool read_header(reader_state& state, header_values& header) {
@@ -328,8 +337,7 @@ bool read_hex_row(reader_state& state, bdf_font& font, int width) {
                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
                                                 : -1;
             if (nibble < 0) {
-                return fail(state, "'" + printable_bdf_text(std::string_view(&c, 1)) +
-                                       "' in a row of hex digits");
+                return fail(state, quoted(std::string_view(&c, 1)) + " in a row of hex digits");
             }
             byte = byte << 4 | nibble;
         }
@@ -435,7 +443,7 @@ bool read_glyph(reader_state& state, bdf_font& font, const header_values& header
         } else if (keyword == "BITMAP") {
             break;
         } else {
-            return fail(state, "'" + printable_bdf_text(keyword) + "' is no keyword of a glyph");
+            return fail(state, quoted(keyword) + " is no keyword of a glyph");
         }
     }
     const char* missing = !have_encoding ? "ENCODING"

@@ -111,13 +111,35 @@ void place_ink(const bdf_font& bdf, const bdf_glyph& glyph, int cell_left, int l
     }
 }
 
-std::string code_name(int code, bool character) {
-    if (!character) {
-        return std::to_string(code);
+// A code's character where one prints: the printable ASCII ones, which are
+// the same in every code page a game uses. Which letter a code from 0x80 is
+// depends on the game's code page, which the code alone does not tell.
+// Empty where none prints.
+std::string character_of(int code) {
+    if (code > 0x20 && code < 0x7F) {
+        return std::string(1, static_cast<char>(code));
     }
+    return {};
+}
+
+// A code in hex, as font editors show it, or a Unicode character by its
+// number.
+std::string code_name(int code, bool character) {
     char name[16];
-    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
+    std::snprintf(name, sizeof name, character ? "U+%04X" : "0x%02X", static_cast<unsigned>(code));
     return name;
+}
+
+// A run of codes: "0x41 (A)", or "0x41-0x5A (A-Z)", each code's character
+// where it prints; Unicode characters by number alone, "U+0100-U+017F".
+std::string describe_run(int first, int last, bool characters) {
+    std::string one = characters ? "" : character_of(first);
+    if (first == last) {
+        return code_name(first, characters) + (one.empty() ? "" : " (" + one + ")");
+    }
+    std::string other = characters ? "" : character_of(last);
+    return code_name(first, characters) + "-" + code_name(last, characters) +
+           (one.empty() || other.empty() ? "" : " (" + one + "-" + other + ")");
 }
 
 struct glyph_plan {
@@ -139,10 +161,12 @@ std::string describe_codes(std::vector<int> codes, bool characters) {
         while (end + 1 < codes.size() && codes[end + 1] == codes[end] + 1) {
             ++end;
         }
-        text += (runs > 0 ? ", " : "") + code_name(codes[at], characters);
-        if (end > at) {
-            text += "-" + code_name(codes[end], characters);
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) where a
+        // string literal goes before a temporary string.
+        if (runs > 0) {
+            text += ", ";
         }
+        text += describe_run(codes[at], codes[end], characters);
         ++runs;
         at = end + 1;
     }

@@ -15,6 +15,7 @@ struct bdf_to_sci_result {
 
 bdf_to_sci_result convert_bdf_to_sci(const bdf_font& bdf, sci_font* sci);
 
-// Codes as a short list of runs, "3, 65-70, 200": at most 16 runs, then how
-// many codes more. Unicode characters are named as such: "U+0100-U+017F".
+// Codes as a short list of runs in hex, each ASCII character where it
+// prints, "0x03, 0x41-0x46 (A-F), 0xC8": at most 16 runs, then how many
+// codes more. Unicode characters are named as such: "U+0100-U+017F".
 std::string describe_codes(std::vector<int> codes, bool characters = false);

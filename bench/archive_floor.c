@@ -13,9 +13,9 @@
  *                          (unpacking LZW fonts only that far), and prints
  *                          one line a font, sorted by number, as --list does
  *   extract DIR N FILE     finds font N, reads it whole and writes the
- *                          marker bytes and the font into an unnamed file
- *                          beside FILE, names it and renames it over FILE,
- *                          as the program puts its files in place
+ *                          marker bytes and the font under a temporary name
+ *                          beside FILE, syncs it and renames it over FILE,
+ *                          as the program puts the user's files in place
  *
  * No checks beyond what keeps this program itself from failing: the
  * program measured against it checks every offset, this one only reads. */
@@ -364,29 +364,25 @@ static int list(const char* dir) {
     return 0;
 }
 
-/* As the program puts a file in place: written unnamed in FILE's folder,
- * given its mode, named, and renamed over FILE. */
+/* As the program puts a file that is the user's work in place: written
+ * whole under a temporary name in FILE's folder, given its mode, synced, and
+ * renamed over FILE. */
 static int put_in_place(const char* out, size_t size) {
-    char folder[4096];
-    snprintf(folder, sizeof folder, "%s", out);
-    char* slash = strrchr(folder, '/');
-    if (slash == NULL) {
-        snprintf(folder, sizeof folder, ".");
-    } else {
-        *slash = '\0';
-    }
+    char temporary[4200];
+    snprintf(temporary, sizeof temporary, "%s", out);
+    char* slash = strrchr(temporary, '/');
+    size_t folder_length = slash == NULL ? 0 : (size_t)(slash - temporary) + 1;
+    snprintf(temporary + folder_length, sizeof temporary - folder_length, ".floor.%d",
+             (int)getpid());
     struct stat status;
     mode_t mode = stat(out, &status) == 0 ? status.st_mode & 07777 : 0644;
-    int file = open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    char self[64];
-    char temporary[4200];
-    snprintf(self, sizeof self, "/proc/self/fd/%d", file);
-    snprintf(temporary, sizeof temporary, "%s/.floor.%d", folder, (int)getpid());
+    int file = open(temporary, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (file < 0 || write(file, unpacked, size) != (ssize_t)size || fchmod(file, mode) != 0 ||
-        (linkat(file, "", AT_FDCWD, temporary, AT_EMPTY_PATH) != 0 &&
-         linkat(AT_FDCWD, self, AT_FDCWD, temporary, AT_SYMLINK_FOLLOW) != 0) ||
-        rename(temporary, out) != 0 || close(file) != 0) {
+        fsync(file) != 0 || rename(temporary, out) != 0 || close(file) != 0) {
         perror(out);
+        if (file >= 0) {
+            unlink(temporary);
+        }
         return 1;
     }
     return 0;

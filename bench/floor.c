@@ -1,10 +1,9 @@
 /* The floor of a headless run: only the work that a correct run cannot skip,
  * done the plainest way, in a static C program. It prints the banner, reads
  * the font, writes as many bytes as the converted font takes under a
- * temporary name beside temp.wfn, puts that in place of temp.wfn the cheapest
- * way that keeps either file whole (a swap of names and the removal of the
- * earlier file, as glymmer does; a rename where there is none), reads
- * temp.wfn back, and reads one byte of standard input as the key.
+ * temporary name beside temp.wfn, renames that over temp.wfn, as glymmer
+ * does, reads temp.wfn back, and reads one byte of standard input as the
+ * key.
  *
  * Usage: glymmer_floor FONT CONVERTED_BYTES
  *
@@ -63,9 +62,7 @@ int main(int argc, char** argv) {
         unlink(temporary);
         return fail(temporary);
     }
-    if (renameat2(AT_FDCWD, temporary, AT_FDCWD, "temp.wfn", RENAME_EXCHANGE) == 0) {
-        unlink(temporary);
-    } else if (rename(temporary, "temp.wfn") != 0) {
+    if (rename(temporary, "temp.wfn") != 0) {
         unlink(temporary);
         return fail("rename");
     }

@@ -7,11 +7,16 @@
 #include <algorithm>
 #include <cerrno>
 
-ssize_t read_all(int descriptor, void* buffer, std::size_t size) {
+namespace {
+
+// Reads at the descriptor's position, or from offset where there is one.
+ssize_t read_all_from(int descriptor, void* buffer, std::size_t size, const std::uint64_t* offset) {
     auto* bytes = static_cast<std::uint8_t*>(buffer);
     std::size_t got = 0;
     while (got < size) {
-        ssize_t step = read(descriptor, bytes + got, size - got);
+        ssize_t step = offset == nullptr ? read(descriptor, bytes + got, size - got)
+                                         : pread(descriptor, bytes + got, size - got,
+                                                 static_cast<off_t>(*offset + got));
         if (step < 0 && errno == EINTR) {
             continue;
         }
@@ -26,23 +31,14 @@ ssize_t read_all(int descriptor, void* buffer, std::size_t size) {
     return static_cast<ssize_t>(got);
 }
 
+} // namespace
+
+ssize_t read_all(int descriptor, void* buffer, std::size_t size) {
+    return read_all_from(descriptor, buffer, size, nullptr);
+}
+
 ssize_t read_all_at(int descriptor, void* buffer, std::size_t size, std::uint64_t offset) {
-    auto* bytes = static_cast<std::uint8_t*>(buffer);
-    std::size_t got = 0;
-    while (got < size) {
-        ssize_t step = pread(descriptor, bytes + got, size - got, static_cast<off_t>(offset + got));
-        if (step < 0 && errno == EINTR) {
-            continue;
-        }
-        if (step < 0) {
-            return -1;
-        }
-        if (step == 0) {
-            break;
-        }
-        got += static_cast<std::size_t>(step);
-    }
-    return static_cast<ssize_t>(got);
+    return read_all_from(descriptor, buffer, size, &offset);
 }
 
 bool write_all(int descriptor, const void* buffer, std::size_t size) {

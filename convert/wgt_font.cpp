@@ -25,7 +25,7 @@
 // written, and the converter stops building one as soon as it is known to be.
 //
 // The file replaces the earlier one in one rename (output/replace_file.cpp),
-// table_offset written last, so that a file cut short never claims a table.
+// so that no reader ever sees it cut short under its name.
 #include "convert/wgt_font.h"
 
 #include <sys/mman.h>
@@ -120,10 +120,6 @@ std::string check_image(const std::vector<std::uint8_t>& image, const char* file
     return "";
 }
 
-file_image held_back_table_offset(const std::vector<std::uint8_t>& image) {
-    return {image, wgt_table_offset_at, wgt_first_record_at - wgt_table_offset_at};
-}
-
 // The image in an unnamed memory file, read from its start: the font for the
 // sheet where the output itself cannot be read back. -1 with errno set.
 int copy_to_memory_file(const std::vector<std::uint8_t>& image) {
@@ -131,7 +127,7 @@ int copy_to_memory_file(const std::vector<std::uint8_t>& image) {
     if (descriptor < 0) {
         return -1;
     }
-    if (!write_file_image(descriptor, {image}) || lseek(descriptor, 0, SEEK_SET) != 0) {
+    if (!write_bytes_in_place(descriptor, image) || lseek(descriptor, 0, SEEK_SET) != 0) {
         int error = errno;
         close(descriptor);
         errno = error;
@@ -152,7 +148,7 @@ wgt_write_result write_wgt_file(const std::vector<std::uint8_t>& image, const ch
     wgt_write_status status = wgt_write_ok;
     std::string failure = check_image(image, file_name, &status);
     if (failure.empty()) {
-        failure = replace_file(held_back_table_offset(image), file_name);
+        failure = replace_file(image, file_name, replace_remade);
     }
     if (!failure.empty()) {
         return {status, failure};
@@ -171,8 +167,7 @@ wgt_write_result convert_sci_font(const sci_font& font, const char* file_name,
     std::string failure = check_image(image, file_name, &status);
     int kept = -1;
     if (failure.empty()) {
-        failure =
-            write_output(held_back_table_offset(image), file_name, any_file_output, guarded, &kept);
+        failure = write_output(image, file_name, converted_font_output, guarded, &kept);
     }
     if (!failure.empty()) {
         return {status, failure};

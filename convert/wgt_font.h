@@ -40,11 +40,9 @@ struct wgt_write_result {
     int font_file = -1;
 };
 
-// Writes the image to file_name in two passes (placeholder table_offset, then a
-// patch at offset 15) on a temporary file beside it, which then replaces
-// file_name in one rename. The temporary has no name while it is written
-// where the file system allows that, and its mode is set last. On any failure
-// the temporary is removed and an earlier file_name is left as it was.
+// Writes the image whole to a temporary file beside file_name, which then
+// replaces file_name in one rename; its mode is set last. On any failure the
+// temporary is removed and an earlier file_name is left as it was.
 wgt_write_result write_wgt_file(const std::vector<std::uint8_t>& image, const char* file_name);
 
 // Converts the SCI font into file_name, written as any

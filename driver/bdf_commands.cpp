@@ -1,6 +1,7 @@
 // The BDF actions. Their messages go to standard error, as "glymmer: ...";
-// standard output keeps the banner alone. A run that fails writes nothing:
-// the output file is replaced in one step only once the whole font is made.
+// standard output keeps the banner alone, or the font written to "-". A run
+// that fails writes nothing: the output file is replaced in one step only
+// once the whole font is made.
 #include "driver/bdf_commands.h"
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bdf/bdf_read.h"
@@ -22,25 +24,58 @@
 #include "convert/sci_font.h"
 #include "convert/sci_font_write.h"
 #include "convert/wgt_font.h"
+#include "driver/font_messages.h"
 #include "driver/game_font.h"
 #include "driver/report.h"
 #include "output/output_file.h"
 
 namespace {
 
-// Reads the file whole, up to limit bytes and one more, so that a longer
-// file is known to be longer. Empty on success, else the failure.
-std::string read_bdf_file(const char* path, std::size_t limit, std::vector<std::uint8_t>* bytes) {
-    int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+// How a BDF input is named in messages: standard input as such.
+const char* shown_name(const char* path) {
+    return std::strcmp(path, "-") == 0 ? "standard input" : path;
+}
+
+// Reads the BDF whole, "-" from standard input. A regular file longer than
+// limit is refused from its size, before anything is read or allocated; a
+// stream is read up to limit bytes and one more, so that a longer one is
+// known to be longer. Empty on success, else the failure.
+std::string read_bdf_input(const char* path, std::size_t limit, std::vector<std::uint8_t>* bytes) {
+    bool from_standard_input = std::strcmp(path, "-") == 0;
+    int descriptor = from_standard_input ? STDIN_FILENO : open(path, O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
-        return std::string("cannot open ") + path + ": " + std::strerror(errno);
+        return std::string(path) + ": " + std::strerror(errno);
     }
-    int error = read_whole_file(descriptor, limit, bytes);
-    close(descriptor);
-    if (error != 0) {
-        return std::string("cannot read ") + path + ": " + std::strerror(error);
+    struct stat status {};
+    std::string failure;
+    if (fstat(descriptor, &status) != 0) {
+        status.st_mode = 0;
     }
-    return {};
+    if (S_ISDIR(status.st_mode)) {
+        failure = std::string(path) + ": it is a folder, not a BDF font";
+    } else if (S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_size) > limit) {
+        failure = std::string(shown_name(path)) + ": " + std::to_string(status.st_size) +
+                  " bytes, more than the " + std::to_string(limit) + " a BDF font may take";
+    } else if (int error = read_whole_file(descriptor, limit, bytes); error != 0) {
+        failure = std::string(shown_name(path)) + ": " + std::strerror(error);
+    }
+    if (!from_standard_input) {
+        close(descriptor);
+    }
+    return failure;
+}
+
+// True when the first word of the text, past blank space, is STARTFONT, as
+// a BDF font's first line is: anything else is no BDF font at all, and
+// deserves that message rather than one about its first line.
+bool begins_as_bdf(const std::vector<std::uint8_t>& bytes) {
+    constexpr std::string_view keyword = "STARTFONT";
+    std::size_t at = 0;
+    while (at < bytes.size() && std::strchr(" \t\r\n", bytes[at]) != nullptr && bytes[at] != 0) {
+        ++at;
+    }
+    return bytes.size() - at >= keyword.size() &&
+           std::memcmp(bytes.data() + at, keyword.data(), keyword.size()) == 0;
 }
 
 // Every file these actions write goes through here, never over the file it
@@ -48,9 +83,13 @@ std::string read_bdf_file(const char* path, std::size_t limit, std::vector<std::
 int write_action_file(const std::vector<std::uint8_t>& bytes, const char* file_name,
                       const output_kind& kind, const char* input_path,
                       std::vector<guarded_file> guarded) {
-    guard_path(input_path, "the input font", guarded);
+    if (std::strcmp(input_path, "-") == 0) {
+        guard_file(STDIN_FILENO, "the input font", guarded);
+    } else {
+        guard_path(input_path, "the input font", guarded);
+    }
     guard_path(wgt_font_file_name, "the converted font temp.wfn", guarded);
-    std::string failure = write_output(file_image{bytes}, file_name, kind, guarded);
+    std::string failure = write_output(bytes, file_name, kind, guarded);
     if (!failure.empty()) {
         report_error(failure);
         return exit_failed;
@@ -85,14 +124,10 @@ int export_bdf_font(const std::uint8_t* bytes, std::size_t length, const char* f
     case sci_read_ok:
         break;
     case sci_read_bad_marker:
-        report_error(std::string(font_name) + ": not a valid SCI font");
-        return exit_failed;
+        return report_error(describe_not_sci_font(font_name));
     case sci_read_bad_count:
-        report_error(std::string(font_name) +
-                     (font.char_count >= 0 ? ": a font of " + std::to_string(font.char_count) +
-                                                 " characters; an SCI font has 1 to 256"
-                                           : ": too short to hold its character count"));
-        return exit_failed;
+        // The count word lies at 4, as the reader found it.
+        return report_error(describe_refused_count(font_name, font.char_count));
     }
     if (font.past_end > 0) {
         report_error(std::string("warning: ") + font_name + ": " + std::to_string(font.past_end) +
@@ -121,8 +156,6 @@ int run_export_bdf(const char* font_path, const char* bdf_file, const char* enco
     font_lookup lookup = read_font_operand(font_path);
     switch (lookup.status) {
     case font_lookup_missing:
-        report_error(std::string("cannot open ") + font_path + ": " + std::strerror(ENOENT));
-        return exit_failed;
     case font_lookup_failed:
         report_error(lookup.problem);
         return exit_failed;
@@ -146,28 +179,30 @@ int run_import_bdf(const char* bdf_path, const char* sci_file, const char* encod
         return status;
     }
     std::vector<std::uint8_t> bytes;
-    std::string failure = read_bdf_file(bdf_path, bdf_max_file_bytes, &bytes);
+    std::string failure = read_bdf_input(bdf_path, bdf_max_file_bytes, &bytes);
     if (!failure.empty()) {
-        report_error(failure);
-        return exit_failed;
+        return report_error(failure);
+    }
+    const char* shown = shown_name(bdf_path);
+    if (!begins_as_bdf(bytes)) {
+        return report_error(std::string(shown) +
+                            ": not a BDF font: it does not begin with STARTFONT");
     }
     bdf_font bdf;
     bdf_read_error error{0, {}};
     if (!read_bdf_font(reinterpret_cast<const char*>(bytes.data()), bytes.size(), &bdf, &error,
                        encoding != nullptr ? &page : nullptr)) {
-        report_error(std::string(bdf_path) + ":" + std::to_string(error.line) + ": " +
-                     error.message);
-        return exit_failed;
+        return report_error(std::string(shown) + ":" + std::to_string(error.line) + ": " +
+                            error.message);
     }
     sci_font sci;
     bdf_to_sci_result converted = convert_bdf_to_sci(bdf, &sci);
     if (!converted.ok) {
-        report_error(std::string(bdf_path) + ": cannot be an SCI font: " + converted.refusal);
-        return exit_failed;
+        return report_error(std::string(shown) + ": cannot be an SCI font: " + converted.refusal);
     }
-    report_notes(bdf_path, converted.notes);
+    report_notes(shown, converted.notes);
     std::vector<guarded_file> guarded;
     std::string placed = place_output_file(sci_file, guarded);
-    return write_action_file(build_sci_font_file(sci), placed.c_str(), any_file_output, bdf_path,
+    return write_action_file(build_sci_font_file(sci), placed.c_str(), sci_font_output, bdf_path,
                              std::move(guarded));
 }

@@ -11,7 +11,7 @@ int write_frame_png(frame_view frame, const char* png_file, int scale,
         return report_error(std::string("the picture of ") + std::to_string(frame.width) + "x" +
                             std::to_string(frame.height) + " pixels is too large for a PNG");
     }
-    std::string failure = write_output({encoded}, png_file, png_output, guarded);
+    std::string failure = write_output(encoded, png_file, png_output, guarded);
     if (!failure.empty()) {
         return report_error(failure);
     }

@@ -15,6 +15,7 @@
 #include "common/sci_marker.h"
 #include "convert/wgt_font.h"
 #include "driver/bdf_commands.h"
+#include "driver/font_messages.h"
 #include "driver/game_font.h"
 #include "driver/report.h"
 #include "output/output_file.h"
@@ -47,10 +48,10 @@ bool export_one(const game& opened, int number, export_kind kind, const code_pag
                                place.path.c_str(), page, std::move(guarded)) == exit_ok;
     }
     if (font.bytes.empty() || font.bytes[0] != sci_font_marker) {
-        report_error(font_path + ": not a valid SCI font");
+        report_error(describe_not_sci_font(font_path.c_str()));
         return false;
     }
-    std::string failure = write_output({font.bytes}, place.path.c_str(), any_file_output, guarded);
+    std::string failure = write_output(font.bytes, place.path.c_str(), sci_font_output, guarded);
     if (!failure.empty()) {
         report_error(failure);
         return false;

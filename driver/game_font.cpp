@@ -8,6 +8,7 @@
 #include "archive/font_names.h"
 #include "archive/game_folder.h"
 #include "archive/game_output.h"
+#include "driver/font_messages.h"
 #include "driver/report.h"
 
 namespace {
@@ -52,11 +53,21 @@ font_lookup look_up_game_font(const char* path) {
 }
 
 font_lookup read_font_operand(const char* path) {
-    struct stat status;
-    if (stat(path, &status) != 0 && errno == ENOENT) {
-        return look_up_game_font(path);
+    struct stat status {};
+    bool named = stat(path, &status) == 0;
+    if (!named && errno == ENOENT) {
+        font_lookup lookup = look_up_game_font(path);
+        if (lookup.status == font_lookup_missing) {
+            lookup.problem = describe_unopened_font(path, ENOENT);
+        }
+        return lookup;
     }
     font_lookup lookup;
+    if (named && S_ISDIR(status.st_mode)) {
+        lookup.status = font_lookup_failed;
+        lookup.problem = describe_folder_font(path);
+        return lookup;
+    }
     lookup.problem = read_named_file(path, max_font_file_size, &lookup.bytes);
     if (lookup.problem.empty()) {
         lookup.status = font_lookup_found;

@@ -13,7 +13,7 @@
 
 enum font_lookup_status {
     font_lookup_found,   // bytes hold the font, as an extraction tool saves it
-    font_lookup_missing, // no such file, and no such font in a game
+    font_lookup_missing, // no such file, and no such font in a game; problem says so
     font_lookup_failed,  // problem says what is wrong ("PATH: ..."), for standard error
 };
 

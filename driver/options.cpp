@@ -30,27 +30,27 @@ enum option_id {
 struct option_spec {
     const char* name;
     const char* short_name; // null where there is none
-    bool takes_value;
+    const char* value;      // what the value is, for a message; null: it takes none
     option_id id;
 };
 
 // Every option, in the order --help lists them.
 constexpr option_spec option_table[] = {
-    {"--help", "-h", false, option_help},
-    {"--version", nullptr, false, option_version},
-    {"--png", nullptr, true, option_png},
-    {"--wfn", nullptr, true, option_wfn},
-    {"--screen", nullptr, true, option_screen},
-    {"--scale", nullptr, true, option_scale},
-    {"--list", nullptr, true, option_list},
-    {"--extract", nullptr, true, option_extract},
-    {"--bdf", nullptr, true, option_bdf},
-    {"--from-bdf", nullptr, true, option_from_bdf},
-    {"--chart", nullptr, false, option_chart},
-    {"--text", nullptr, true, option_text},
-    {"--text-file", nullptr, true, option_text_file},
-    {"--width", nullptr, true, option_width},
-    {"--encoding", nullptr, true, option_encoding},
+    {"--help", "-h", nullptr, option_help},
+    {"--version", nullptr, nullptr, option_version},
+    {"--png", nullptr, "a file", option_png},
+    {"--wfn", nullptr, "a file", option_wfn},
+    {"--screen", nullptr, "a screen: window, terminal or headless", option_screen},
+    {"--scale", nullptr, "a whole number from 1", option_scale},
+    {"--list", nullptr, "the game's folder", option_list},
+    {"--extract", nullptr, "a file", option_extract},
+    {"--bdf", nullptr, "a file", option_bdf},
+    {"--from-bdf", nullptr, "a BDF font", option_from_bdf},
+    {"--chart", nullptr, nullptr, option_chart},
+    {"--text", nullptr, "a text", option_text},
+    {"--text-file", nullptr, "a file", option_text_file},
+    {"--width", nullptr, "a width in pixels", option_width},
+    {"--encoding", nullptr, "a code page's name", option_encoding},
 };
 
 constexpr char help_text[] =
@@ -74,7 +74,9 @@ constexpr char help_text[] =
     "  --encoding NAME     the code page of the game's text (default CP437), for the\n"
     "                      text and for the characters of --bdf and --from-bdf\n"
     "  --                  end the options; what follows is the font\n"
-    "An option's value may also follow it after '=', as in --png=FILE.\n";
+    "An option's value may also follow it after '=', as in --png=FILE.\n"
+    "A FILE of '-' is standard output, which then carries that output alone;\n"
+    "--from-bdf - FILE reads the BDF font from standard input.\n";
 
 bool is(const char* argument, const char* text) {
     return std::strcmp(argument, text) == 0;
@@ -90,7 +92,7 @@ const option_spec* find_option(const char* argument, const char** joined_value) 
             return &option;
         }
         std::size_t length = std::strlen(option.name);
-        if (option.takes_value && std::strncmp(argument, option.name, length) == 0 &&
+        if (option.value != nullptr && std::strncmp(argument, option.name, length) == 0 &&
             argument[length] == '=') {
             *joined_value = argument + length + 1;
             return &option;
@@ -278,12 +280,15 @@ command_line finish(command_line command) {
                            action_option_name(command.action));
         }
     }
-    if (command.action == action_list) {
-        if (command.operand != nullptr) {
-            return refused(std::string("--list takes the game's folder as its value, not '") +
-                           command.operand + "'");
-        }
-    } else if (command.operand == nullptr) {
+    // The sheet ignores operands after its font, as the DOS program did; an
+    // action takes exactly its own.
+    const char* extra = command.action == action_list    ? command.operand
+                        : command.action != action_sheet ? command.extra_operand
+                                                         : nullptr;
+    if (extra != nullptr) {
+        return refused(std::string("extra operand '") + extra + "'");
+    }
+    if (command.action != action_list && command.operand == nullptr) {
         command.kind = command_usage_missing;
         return command;
     }
@@ -314,6 +319,8 @@ command_line read_command_line(int argc, char** argv) {
         if (options_ended || argument[0] != '-' || argument[1] == '\0') {
             if (command.operand == nullptr) {
                 command.operand = argument;
+            } else if (command.extra_operand == nullptr) {
+                command.extra_operand = argument;
             }
             continue;
         }
@@ -337,10 +344,9 @@ command_line read_command_line(int argc, char** argv) {
             value = argv[++at];
         }
         // A value that is missing or empty leaves the run without what it
-        // needs, as a run without a font is.
+        // needs; the message names the option.
         if (value == nullptr || value[0] == '\0') {
-            command.kind = command_usage_missing;
-            return command;
+            return refused(std::string("option '") + option->name + "' needs " + option->value);
         }
         run_action action = action_sheet;
         const char** field = value_field(command, option->id, &action);

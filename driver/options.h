@@ -40,6 +40,8 @@ struct command_line {
     // The operand as typed: the font's path, or for --from-bdf the SCI font
     // file to write. Null for --list, which takes its folder as its value.
     char* operand = nullptr;
+    // The first operand after it, which only the sheet ignores.
+    const char* extra_operand = nullptr;
     // The value of the action's option: --list's folder, --extract's and
     // --bdf's file, --from-bdf's BDF font. Null for the sheet.
     const char* action_value = nullptr;
@@ -59,8 +61,9 @@ struct command_line {
     std::string problem; // for command_bad: what is wrong, for the user
 };
 
-// Reads the whole command line. Only the first operand counts; later ones
-// are ignored, as they always were.
+// Reads the whole command line. The sheet's run takes the first operand and
+// ignores later ones, as it always did; an action refuses any beyond its
+// own.
 command_line read_command_line(int argc, char** argv);
 
 // The lines of --help that list the options, each ending in a newline.

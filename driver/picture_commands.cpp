@@ -18,6 +18,7 @@
 #include "common/file_io.h"
 #include "common/le16.h"
 #include "convert/sci_font.h"
+#include "driver/font_messages.h"
 #include "driver/frame_output.h"
 #include "driver/game_font.h"
 #include "driver/report.h"
@@ -36,8 +37,6 @@ bool read_font_value(const char* path, sci_font* font, std::vector<guarded_file>
     font_lookup lookup = read_font_operand(path);
     switch (lookup.status) {
     case font_lookup_missing:
-        report_error(std::string("cannot open ") + path + ": " + std::strerror(ENOENT));
-        return false;
     case font_lookup_failed:
         report_error(lookup.problem);
         return false;
@@ -51,14 +50,10 @@ bool read_font_value(const char* path, sci_font* font, std::vector<guarded_file>
     case sci_read_ok:
         break;
     case sci_read_bad_marker:
-        report_error(std::string(path) + ": not a valid SCI font");
+        report_error(describe_not_sci_font(path));
         return false;
     case sci_read_bad_count:
-        report_error(std::string(path) +
-                     (length >= 6
-                          ? ": a font of " + std::to_string(read_le16(lookup.bytes.data() + 4)) +
-                                " characters; an SCI font has 1 to 256"
-                          : ": too short to hold its character count"));
+        report_error(describe_refused_count(path, font->char_count));
         return false;
     }
     if (font->past_end > 0) {
@@ -70,8 +65,9 @@ bool read_font_value(const char* path, sci_font* font, std::vector<guarded_file>
 }
 
 // The picture out, with --png or on the screen.
+// failed: the run ends with status 1 however the picture goes out.
 int put_out(const canvas& picture, const command_line& command, picture_screen screen,
-            std::vector<guarded_file>& guarded) {
+            std::vector<guarded_file>& guarded, bool failed) {
     if (command.png_file != nullptr) {
         if (command.text_file != nullptr &&
             std::strcmp(command.text_file, standard_output_name) != 0) {
@@ -79,6 +75,11 @@ int put_out(const canvas& picture, const command_line& command, picture_screen s
         }
         return write_frame_png(view_of(picture), command.png_file, command.png_scale, guarded);
     }
+    // The text read from standard input leaves no keys there; and the
+    // window program, which ends the run, ends it as this run would.
+    set_display_input_spent(command.text_file != nullptr &&
+                            std::strcmp(command.text_file, standard_output_name) == 0);
+    set_display_run_failed(failed);
     if (!show_frame(view_of(picture), screen.backend)) {
         return report_error(screen.cannot_start);
     }
@@ -95,7 +96,7 @@ std::string read_text(const command_line& command, std::vector<std::uint8_t>* by
     bool from_input = std::strcmp(command.text_file, standard_output_name) == 0;
     int descriptor = from_input ? STDIN_FILENO : open(command.text_file, O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
-        return std::string("cannot open ") + command.text_file + ": " + std::strerror(errno);
+        return describe_unopened_font(command.text_file, errno);
     }
     int error = read_whole_file(descriptor, text_max_bytes, bytes);
     if (!from_input) {
@@ -132,7 +133,11 @@ std::string shown_word(const std::u32string& word) {
     std::string shown;
     for (char32_t character : word) {
         if (character < 0x20 || (character >= 0x7F && character < 0xA0)) {
-            shown += "<" + code_point_name(character) + ">";
+            // Appended piece by piece: GCC 12 warns falsely (-Wrestrict)
+            // where a string literal goes before a temporary string.
+            shown += '<';
+            shown += code_point_name(character);
+            shown += '>';
         } else if (character < 0x80) {
             shown += static_cast<char>(character);
         } else if (character < 0x800) {
@@ -175,7 +180,7 @@ int show_chart(const command_line& command, picture_screen screen) {
     if (!read_font_value(command.operand, &font, guarded)) {
         return exit_failed;
     }
-    return put_out(draw_font_chart(font, command.operand), command, screen, guarded);
+    return put_out(draw_font_chart(font, command.operand), command, screen, guarded, false);
 }
 
 int show_text(const command_line& command, picture_screen screen) {
@@ -223,7 +228,7 @@ int show_text(const command_line& command, picture_screen screen) {
             std::to_string(proof_max_side) + " a side, " + std::to_string(proof_max_pixels) +
             " in all); --width wraps it");
     }
-    int status = put_out(proof.picture, command, screen, guarded);
+    int status = put_out(proof.picture, command, screen, guarded, missing);
     return status == exit_ok && missing ? exit_failed : status;
 }
 

@@ -367,10 +367,12 @@ std::vector<std::uint8_t> encode_huffman_for_test(const std::uint8_t* data, std:
     nodes.push_back(0);
     unsigned escape_depth = static_cast<unsigned>(leaves.size());
 
-    std::vector<std::uint8_t> packed;
-    packed.push_back(static_cast<std::uint8_t>(nodes.size() / 2));
-    packed.push_back(static_cast<std::uint8_t>(end_byte));
-    packed.insert(packed.end(), nodes.begin(), nodes.end());
+    // Sized and copied into: GCC 12 warns falsely (-Warray-bounds) of an
+    // insert at the end of a vector of two bytes.
+    std::vector<std::uint8_t> packed(2 + nodes.size());
+    packed[0] = static_cast<std::uint8_t>(nodes.size() / 2);
+    packed[1] = static_cast<std::uint8_t>(end_byte);
+    std::copy(nodes.begin(), nodes.end(), packed.begin() + 2);
     high_first_writer bits;
     auto put_escape = [&](int value) {
         bits.put((1u << (escape_depth + 1)) - 1, escape_depth + 1);
@@ -643,9 +645,10 @@ std::vector<std::uint8_t> game_input_for_test(map_layout layout,
         volume.insert(volume.end(), packed.begin(), packed.end());
     }
     std::vector<std::uint8_t> map = write_map_for_test(layout, entries);
-    std::vector<std::uint8_t> input = {static_cast<std::uint8_t>(map.size() & 0xFF),
-                                       static_cast<std::uint8_t>(map.size() >> 8)};
-    input.insert(input.end(), map.begin(), map.end());
-    input.insert(input.end(), volume.begin(), volume.end());
+    // Sized and copied into, as the packed bytes above.
+    std::vector<std::uint8_t> input(2 + map.size() + volume.size());
+    input[0] = static_cast<std::uint8_t>(map.size() & 0xFF);
+    input[1] = static_cast<std::uint8_t>(map.size() >> 8);
+    std::copy(volume.begin(), volume.end(), std::copy(map.begin(), map.end(), input.begin() + 2));
     return input;
 }

@@ -66,8 +66,9 @@ bool holds_kind(const char* file_name, const struct stat& status, const output_k
            std::memcmp(start, kind.signature.data(), wanted) == 0;
 }
 
-std::string write_in_place(int descriptor, const file_image& image, const char* file_name) {
-    if (!write_file_image(descriptor, image)) {
+std::string write_in_place(int descriptor, const std::vector<std::uint8_t>& bytes,
+                           const char* file_name) {
+    if (!write_bytes_in_place(descriptor, bytes)) {
         return refusal(file_name, std::strerror(errno));
     }
     return "";
@@ -75,7 +76,7 @@ std::string write_in_place(int descriptor, const file_image& image, const char* 
 
 // A character device or FIFO, opened without creating or truncating, and
 // checked again once open: the name may have been given to another file.
-std::string write_device(const file_image& image, const char* file_name,
+std::string write_device(const std::vector<std::uint8_t>& bytes, const char* file_name,
                          const struct stat& before) {
     int descriptor = open(file_name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {
@@ -87,13 +88,13 @@ std::string write_device(const file_image& image, const char* file_name,
         opened.st_ino != before.st_ino) {
         failure = refusal(file_name, "it changed while it was opened");
     } else {
-        failure = write_in_place(descriptor, image, file_name);
+        failure = write_in_place(descriptor, bytes, file_name);
     }
     close(descriptor);
     return failure;
 }
 
-std::string write_standard_output(const file_image& image,
+std::string write_standard_output(const std::vector<std::uint8_t>& bytes,
                                   const std::vector<guarded_file>& guarded) {
     struct stat status {};
     if (fstat(STDOUT_FILENO, &status) != 0) {
@@ -103,7 +104,7 @@ std::string write_standard_output(const file_image& image,
     if (clash != nullptr) {
         return refusal("standard output", std::string("it is ") + clash->what);
     }
-    return write_in_place(STDOUT_FILENO, image, "standard output");
+    return write_in_place(STDOUT_FILENO, bytes, "standard output");
 }
 
 } // namespace
@@ -122,26 +123,27 @@ void guard_path(const char* path, const char* what, std::vector<guarded_file>& g
     }
 }
 
-std::string write_output(const file_image& image, const char* file_name, const output_kind& kind,
-                         const std::vector<guarded_file>& guarded, int* kept) {
+std::string write_output(const std::vector<std::uint8_t>& bytes, const char* file_name,
+                         const output_kind& kind, const std::vector<guarded_file>& guarded,
+                         int* kept) {
     if (kept != nullptr) {
         *kept = -1;
     }
     if (std::strcmp(file_name, standard_output_name) == 0) {
-        return write_standard_output(image, guarded);
+        return write_standard_output(bytes, guarded);
     }
     struct stat status {};
     if (stat(file_name, &status) != 0) {
         // Most often no such file yet; any other reason is the one the
         // replacement reports.
-        return replace_file(image, file_name, kept);
+        return replace_file(bytes, file_name, kind.care, kept);
     }
     const guarded_file* clash = find_guarded(status, guarded);
     if (clash != nullptr) {
         return refusal(file_name, std::string("it is ") + clash->what);
     }
     if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode)) {
-        return write_device(image, file_name, status);
+        return write_device(bytes, file_name, status);
     }
     if (!S_ISREG(status.st_mode)) {
         return refusal(file_name, describe_file_type(status.st_mode));
@@ -150,5 +152,5 @@ std::string write_output(const file_image& image, const char* file_name, const o
         return refusal(file_name, std::string("it exists and is not ") + kind.description +
                                       "; remove it first to have it replaced");
     }
-    return replace_file(image, file_name, kept);
+    return replace_file(bytes, file_name, kind.care, kept);
 }

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,20 +38,26 @@ void guard_path(const char* path, const char* what, std::vector<guarded_file>& g
 // What an output writes. An existing regular file is replaced only when it
 // begins with the signature (or is empty), so that arguments given in the
 // wrong order cannot turn a font into a picture. An empty signature lets any
-// regular file be replaced.
+// regular file be replaced. The user's own work is synced before it takes
+// the name; what a run makes again is not.
 struct output_kind {
     const char* description; // "a PNG picture", for the message
     std::string_view signature;
+    replace_care care;
 };
 
-inline constexpr output_kind any_file_output = {"a file", {}};
-inline constexpr output_kind png_output = {"a PNG picture", {"\x89PNG\r\n\x1a\n", 8}};
-inline constexpr output_kind bdf_output = {"a BDF font", "STARTFONT"};
+// The converted font, which any run makes again.
+inline constexpr output_kind converted_font_output = {"a file", {}, replace_remade};
+inline constexpr output_kind png_output = {
+    "a PNG picture", {"\x89PNG\r\n\x1a\n", 8}, replace_remade};
+inline constexpr output_kind bdf_output = {"a BDF font", "STARTFONT", replace_synced};
+// An SCI font file as an extraction tool saves it: the marker 0x87 first.
+inline constexpr output_kind sci_font_output = {"an SCI font", "\x87", replace_synced};
 
 // The name that stands for standard output.
 inline constexpr char standard_output_name[] = "-";
 
-// Writes the image to file_name once the checks pass, else writes nothing.
+// Writes the bytes to file_name once the checks pass, else writes nothing.
 // Refused, each with a message that names the file: one of the guarded files
 // (by identity, whatever the name), a directory, a socket, a block device, or
 // a regular file that is not of the output's kind. A character device, a
@@ -58,5 +65,6 @@ inline constexpr char standard_output_name[] = "-";
 // replaced whole. Returns the failure for the user, without a trailing
 // newline, empty on success. With kept, a replaced file stays open there for
 // reading; it is -1 for a file written in place and on failure.
-std::string write_output(const file_image& image, const char* file_name, const output_kind& kind,
-                         const std::vector<guarded_file>& guarded, int* kept = nullptr);
+std::string write_output(const std::vector<std::uint8_t>& bytes, const char* file_name,
+                         const output_kind& kind, const std::vector<guarded_file>& guarded,
+                         int* kept = nullptr);

@@ -103,11 +103,15 @@ set(CPACK_GLYMMER_PROGRAM_DIRS ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_LIBEXECDI
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/strip-notes.cmake)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "show the glyphs of an SCI game font")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "show, extract and edit the fonts of SCI games")
 # CPack puts the summary in front of the long description itself.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "GLYMMER is for people who work on games made for Sierra's SCI adventure
-game interpreter. Given one SCI font resource, it converts the font to a
-font file of the WGT graphics toolkit, temp.wfn, and shows all 128 glyphs
-on an emulated 320x200 VGA screen: in an SDL2 window, in the terminal as
-kitty graphics, sixel or braille, or written to a PNG file.")
+game interpreter. It lists the fonts of a game's folder, reading its
+resource archive and patch files, and extracts any of them to a file of its
+own. It takes a font out to BDF for a font editor such as FontForge and
+brings the edited BDF back as a patch font the game loads. It shows a font
+of 128 characters as the DOS tool did: converted to a font file of the WGT
+graphics toolkit, temp.wfn, its glyphs on an emulated 320x200 VGA screen,
+in an SDL2 window, in the terminal as kitty graphics, sixel or braille, or
+written to a PNG file; and a chart shows a font of 1 to 256 characters.")
 include(CPack)

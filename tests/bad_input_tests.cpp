@@ -180,7 +180,7 @@ void expect_outcome(const run_outcome& run, int status, const std::string& messa
     } else if (status == 0) {
         EXPECT_EQ(run.result.err, headless_sheet_stderr(run.argument, font));
     } else {
-        EXPECT_EQ(run.result.err, other_count_line(run.argument, font));
+        EXPECT_EQ(run.result.err, check_failure_line(run.argument, font));
     }
     if (on_temp_wfn == effect::kept) {
         EXPECT_TRUE(run.temp_wfn == earlier_temp_wfn()) << "the earlier temp.wfn changed";
@@ -251,7 +251,9 @@ struct path_case {
     int status;
     std::function<std::string(const std::string&)> message; // given the argument
     effect on_temp_wfn;
-    std::string reason; // the reason on standard error of a path that does not open
+    std::string reason; // the reason on standard error of a path that is no font
+    // The argument as messages show it, where it is not shown as typed.
+    std::string shown = "";
 };
 
 std::string not_found(const std::string& argument) {
@@ -279,9 +281,11 @@ std::vector<path_case> path_cases() {
              fs::create_directory(dir / "fonts");
              return std::string("fonts");
          },
-         1, [](const std::string&) { return std::string(not_valid); }, effect::kept, ""},
+         1, [](const std::string&) { return std::string(not_valid); }, effect::kept,
+         "it is a folder, not a font"},
         {"the null device", [](const temp_dir&) { return std::string("/dev/null"); }, 1,
-         [](const std::string&) { return std::string(not_valid); }, effect::kept, ""},
+         [](const std::string&) { return std::string(not_valid); }, effect::kept,
+         "not a valid SCI font: it does not begin with the marker 0x87"},
         {"a missing path of 4,000 characters",
          [](const temp_dir& dir) { return long_path(dir, 4000, "missing.001"); }, 1, not_found,
          effect::kept, std::strerror(ENOENT)},
@@ -293,8 +297,9 @@ std::vector<path_case> path_cases() {
          },
          0, [](const std::string&) { return std::string(); }, effect::converted, ""},
         {"a missing path with conversions and high bytes",
-         [](const temp_dir&) { return std::string("%s%n%d%%\x80\xff\xc3\xa9%.001"); }, 1, not_found,
-         effect::kept, std::strerror(ENOENT)},
+         [](const temp_dir&) { return std::string("%s%n%d%%\x80\xff\xc3\xa9%.001"); }, 1,
+         [](const std::string&) { return not_found("%s%n%d%%\\200\\377\xc3\xa9%.001"); },
+         effect::kept, std::strerror(ENOENT), "%s%n%d%%\\200\\377\xc3\xa9%.001"},
         {"a font whose name holds conversions and high bytes",
          [](const temp_dir& dir) {
              std::string name = "%s%n%x\x80\xfe\xc3\xa9%.001";
@@ -315,7 +320,8 @@ TEST(bad_input, paths_give_a_clear_message_and_lose_nothing) {
         expect_outcome(run, c.status, c.message(argument), !c.reason.empty(), c.on_temp_wfn,
                        base_font());
         if (!c.reason.empty()) {
-            EXPECT_EQ(run.result.err, "glymmer: " + argument + ": " + c.reason + "\n");
+            std::string shown = c.shown.empty() ? argument : c.shown;
+            EXPECT_EQ(run.result.err, "glymmer: " + shown + ": " + c.reason + "\n");
         }
     }
 }

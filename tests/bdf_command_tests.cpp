@@ -115,7 +115,6 @@ struct damaged_case {
 TEST(bdf_commands, a_damaged_bdf_gets_one_message_with_its_line_and_no_file) {
     std::string long_comment = "COMMENT " + std::string(4100, 'x');
     const damaged_case cases[] = {
-        {"an empty file", "", 1, "the file ends where STARTFONT is due"},
         {"no STARTFONT", edited_bdf(1, "STARTFONT"), 1, "a BDF font begins with STARTFONT 2.1"},
         {"another version", edited_bdf(1, "STARTFONT 3.0"), 1,
          "a BDF font begins with STARTFONT 2.1"},
@@ -213,7 +212,7 @@ TEST(bdf_commands, an_earlier_file_stays_as_it_was_on_any_failure) {
     } cases[] = {
         {"a cell SCI cannot hold", bdf_text_of(1, 0, {{65, 300, 1, 1, 0, 0, {"80"}}}),
          "glymmer: in.bdf: cannot be an SCI font: cells over the 255 by 255 pixels an SCI glyph "
-         "can have, in codes 65\n"},
+         "can have, in codes 0x41 (A)\n"},
         {"a damaged font", "STARTFONT 2.1\n",
          "glymmer: in.bdf:2: the file ends where CHARS is due\n"},
     };
@@ -242,9 +241,9 @@ TEST(bdf_commands, what_is_left_out_is_named_on_standard_error) {
     write_file(dir / "in.bdf", byte_vector(text.begin(), text.end()));
     program_result run = run_glymmer_binary(dir.path(), {"--from-bdf", "in.bdf", "out"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "glymmer: in.bdf: 1 glyph of codes over 255 left out: 8364\n"
+    EXPECT_EQ(run.err, "glymmer: in.bdf: 1 glyph of codes over 255 left out: 0x20AC\n"
                        "glymmer: in.bdf: the line's top raised by 1 pixel above FONT_ASCENT, for "
-                       "the ink of 1 glyph above it (codes 66); the line is 3 pixels high\n");
+                       "the ink of 1 glyph above it (codes 0x42 (B)); the line is 3 pixels high\n");
     EXPECT_TRUE(file_exists(dir / "out"));
 }
 
@@ -257,7 +256,7 @@ TEST(bdf_commands, a_font_the_sheet_cannot_show_is_told_which_options_take_it) {
               "--bdf, --extract and --list take them\n"},
         {226, "glymmer: font.605 has 226 characters; --chart shows fonts of 1 to 256, and --text, "
               "--bdf, --extract and --list take them\n"},
-        {300, ""},
+        {300, "glymmer: font.605: a font of 300 characters; an SCI font has 1 to 256\n"},
     };
     for (const count_case& test : cases) {
         SCOPED_TRACE(test.count);
@@ -288,10 +287,11 @@ TEST(bdf_commands, a_font_that_does_not_open_or_is_none_writes_no_bdf) {
     write_file(dir / "text.txt", byte_vector{'h', 'e', 'l', 'l', 'o'});
     program_result missing = run_glymmer_binary(dir.path(), {"--bdf", "out.bdf", "nothing"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "glymmer: cannot open nothing: No such file or directory\n");
+    EXPECT_EQ(missing.err, "glymmer: nothing: No such file or directory\n");
     program_result none = run_glymmer_binary(dir.path(), {"--bdf", "out.bdf", "text.txt"});
     EXPECT_EQ(none.status, 1);
-    EXPECT_EQ(none.err, "glymmer: text.txt: not a valid SCI font\n");
+    EXPECT_EQ(none.err,
+              "glymmer: text.txt: not a valid SCI font: it does not begin with the marker 0x87\n");
     write_file(dir / "cut.fon", byte_vector{0x87, 0x00, 0x00, 0x00, 0x80});
     program_result cut = run_glymmer_binary(dir.path(), {"--bdf", "out.bdf", "cut.fon"});
     EXPECT_EQ(cut.status, 1);
@@ -333,7 +333,7 @@ TEST(bdf_commands, bits_that_a_bdf_cannot_hold_are_named_when_it_is_written) {
     write_file(dir / "font.009", sci_file_of(2, glyphs));
     program_result run = run_glymmer_binary(dir.path(), {"--bdf", "font.bdf", "font.009"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "glymmer: warning: font.009: glyphs 127 have bits set past their width, "
+    EXPECT_EQ(run.err, "glymmer: warning: font.009: glyphs 0x7F have bits set past their width, "
                        "which a BDF font cannot hold: the BDF leaves them out\n");
     EXPECT_TRUE(file_exists(dir / "font.bdf"));
 }

@@ -109,7 +109,7 @@ TEST(bdf_to_sci, ink_goes_where_the_bdf_puts_it_or_is_moved_and_named) {
          2,
          {"....", "##.."},
          "1 glyph moved right, each cell widened by as much, to hold ink left of the origin: "
-         "codes 74"},
+         "codes 0x4A (J)"},
         {"ink right of the advance: the cell widened",
          1,
          0,
@@ -118,7 +118,7 @@ TEST(bdf_to_sci, ink_goes_where_the_bdf_puts_it_or_is_moved_and_named) {
          103,
          1,
          {"#.#"},
-         "1 glyph widened to hold ink right of the advance: codes 102"},
+         "1 glyph widened to hold ink right of the advance: codes 0x66 (f)"},
         {"ink above the line's top: the line raised for every glyph alike",
          2,
          0,
@@ -128,7 +128,7 @@ TEST(bdf_to_sci, ink_goes_where_the_bdf_puts_it_or_is_moved_and_named) {
          3,
          {".", ".", "#"},
          "the line's top raised by 1 pixel above FONT_ASCENT, for the ink of 1 glyph above it "
-         "(codes 197); the line is 3 pixels high"},
+         "(codes 0xC5); the line is 3 pixels high"},
         {"codes over 255 left out, named",
          1,
          0,
@@ -140,7 +140,7 @@ TEST(bdf_to_sci, ink_goes_where_the_bdf_puts_it_or_is_moved_and_named) {
          66,
          1,
          {"#"},
-         "3 glyphs of codes over 255 left out: 300-301, 8364"},
+         "3 glyphs of codes over 255 left out: 0x12C-0x12D, 0x20AC"},
         {"unencoded glyphs left out, counted",
          1,
          0,
@@ -192,11 +192,11 @@ TEST(bdf_to_sci, what_sci_cannot_hold_is_refused_with_a_reason) {
         std::string reason;
     } cases[] = {
         {"a cell 256 wide", bdf_text_of(1, 0, {{65, 256, 1, 1, 0, 0, {"80"}}}),
-         "cells over the 255 by 255 pixels an SCI glyph can have, in codes 65"},
+         "cells over the 255 by 255 pixels an SCI glyph can have, in codes 0x41 (A)"},
         {"a cell 256 high", bdf_text_of(256, 0, {{65, 1, 1, 1, 0, 0, {"80"}}}),
          "cells over the 255 by 255"},
         {"a negative advance", bdf_text_of(1, 0, {{66, -1, 1, 1, 0, 0, {"80"}}}),
-         "a negative advance (DWIDTH), which SCI cannot hold, in codes 66"},
+         "a negative advance (DWIDTH), which SCI cannot hold, in codes 0x42 (B)"},
         {"no code below 256", bdf_text_of(1, 0, {{256, 1, 1, 1, 0, 0, {"80"}}}),
          "no glyph has a code from 0 to 255"},
         {"a line of negative height", bdf_text_of(1, -3, {{65, 1, 1, 1, 0, 0, {"80"}}}),
@@ -242,6 +242,29 @@ TEST(bdf_to_sci, reads_property_lines_laid_out_with_other_blanks) {
     }
 }
 
+// Codes in hex, with the character where one prints: printable ASCII; none
+// for controls, the space, DEL, or codes from 0x80, whose letter depends on
+// the game's code page.
+TEST(bdf_to_sci, codes_are_named_in_hex_with_the_character_where_it_prints) {
+    struct codes_case {
+        std::vector<int> codes;
+        const char* text;
+    };
+    const codes_case cases[] = {
+        {{0x4A}, "0x4A (J)"},
+        {{0x41, 0x42, 0x43}, "0x41-0x43 (A-C)"},
+        {{0x1F, 0x20, 0x7F, 0xA0}, "0x1F-0x20, 0x7F, 0xA0"},
+        {{0xE9}, "0xE9"},
+        {{0x7E, 0x7F}, "0x7E-0x7F"},
+        {{0xFF, 0x100, 0x20AC}, "0xFF-0x100, 0x20AC"},
+        {{0}, "0x00"},
+    };
+    for (const codes_case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(describe_codes(c.codes), c.text);
+    }
+}
+
 TEST(bdf_to_sci, a_long_list_of_codes_is_cut_with_the_count_of_the_rest) {
     std::vector<int> codes;
     for (int run = 0; run < 20; ++run) {
@@ -249,8 +272,8 @@ TEST(bdf_to_sci, a_long_list_of_codes_is_cut_with_the_count_of_the_rest) {
         codes.push_back(1001 + run * 10);
     }
     std::string text = describe_codes(codes);
-    EXPECT_EQ(text.rfind("1000-1001, 1010-1011", 0), 0u) << text;
-    EXPECT_NE(text.find("1150-1151, and 8 codes more"), std::string::npos) << text;
+    EXPECT_EQ(text.rfind("0x3E8-0x3E9, 0x3F2-0x3F3", 0), 0u) << text;
+    EXPECT_NE(text.find("0x47E-0x47F, and 8 codes more"), std::string::npos) << text;
 }
 
 // An SCI font of every kind of cell goes out as BDF and comes back byte for

@@ -14,8 +14,7 @@
 
 namespace {
 
-const std::string usage_text = "\nUsage: GLYMMER font.xxx\n"
-                               "\nWhere FONT.XXX is a file extracted by a SCI Decoder.\n";
+const std::string usage_text = glymmer_usage;
 const std::string not_sci = "Not a valid SCI font\n";
 const std::string wrong_count = "Wrong font type (only 128-char fonts supported)\n";
 
@@ -241,7 +240,7 @@ TEST(driver, runs_each_path_with_its_output_status_and_file) {
             EXPECT_EQ(run.err, "glymmer: " + test.args[0] + ": " + std::strerror(ENOENT) + "\n");
         } else if (test.files.size() == 1 && test.args.size() == 1 &&
                    test.args[0] == test.files[0].name) {
-            EXPECT_EQ(run.err, other_count_line(test.args[0], test.files[0].bytes));
+            EXPECT_EQ(run.err, check_failure_line(test.args[0], test.files[0].bytes));
         } else {
             EXPECT_EQ(run.err, "");
         }

@@ -2,7 +2,9 @@
 // process killed or signalled at every step of the conversion, a strict umask
 // and too little memory. Whatever happens, the earlier temp.wfn is either
 // still there byte for byte or replaced by the complete new one, and nothing
-// but a kill between the naming and the renaming leaves a temporary behind.
+// but a kill that no process can catch leaves a temporary behind. The user's
+// own work is synced before its rename; the converted font stays open until
+// the run's last output is written.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -84,6 +86,8 @@ struct child_setup {
     bool as_unprivileged_user = false;
     mode_t umask = 022;
     bool with_argument = true;
+    // The program's arguments where with_argument holds.
+    std::vector<std::string> args = {"font.001"};
 };
 
 // Starts the program on font.001 in dir, its output into pipes (a file size
@@ -140,14 +144,19 @@ pid_t start_program(const fs::path& dir, const child_setup& setup, int* out, int
             _exit(untraceable_status);
         }
         char program[] = GLYMMER_BINARY;
-        char font[] = "font.001";
-        char* argv[] = {program, setup.with_argument ? font : nullptr, nullptr};
+        std::vector<char*> argv = {program};
+        if (setup.with_argument) {
+            for (const std::string& arg : setup.args) {
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            }
+        }
+        argv.push_back(nullptr);
         // The address space limit comes last: the test's own code above must
         // not be what runs out.
         if (setrlimit(RLIMIT_AS, &memory) != 0) {
             _exit(127);
         }
-        execv(program, argv);
+        execv(program, argv.data());
         _exit(127);
     }
     close(out_pipe[1]);
@@ -202,16 +211,12 @@ TEST(faults, failed_write_keeps_the_earlier_temp_wfn) {
 }
 
 // How a traced run is disturbed: at its stop_at-th system call stop
-// (entries and exits both count) it is sent signal_number; with
-// refuse_unnamed_files every open of an unnamed file fails as on a file
-// system that has none, and with refuse_descriptor_links every link made
-// from a descriptor (AT_EMPTY_PATH) fails as on a kernel before 6.10.
+// (entries and exits both count) it is sent signal_number.
 struct trace_plan {
     int stop_at = INT32_MAX;
     int signal_number = SIGKILL;
-    bool refuse_unnamed_files = false;
-    bool refuse_descriptor_links = false;
     bool record_progress = false; // fill in_progress (slows every stop)
+    std::vector<std::string> args = {"font.001"};
 };
 
 struct trace_record {
@@ -235,36 +240,6 @@ bool holds_a_file_in(pid_t pid, const fs::path& dir) {
     return false;
 }
 
-#if defined(__x86_64__)
-// At the entry of a call that the plan refuses, the call is turned into
-// none; at its exit, it fails: an open of an unnamed file as where the file
-// system has no such files, a link from a descriptor as where the kernel
-// allows it only to the privileged.
-void refuse_calls(pid_t pid, const trace_plan& plan, bool at_entry, int* refusing_with) {
-    user_regs_struct regs{};
-    ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
-    if (at_entry) {
-        bool unnamed_open = plan.refuse_unnamed_files && regs.orig_rax == SYS_openat &&
-                            (regs.rdx & O_TMPFILE) == O_TMPFILE;
-        bool descriptor_link = plan.refuse_descriptor_links && regs.orig_rax == SYS_linkat &&
-                               (regs.r8 & AT_EMPTY_PATH) != 0;
-        if (unnamed_open || descriptor_link) {
-            regs.orig_rax = static_cast<unsigned long long>(-1);
-            ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
-            *refusing_with = unnamed_open ? EOPNOTSUPP : ENOENT;
-        }
-    } else if (*refusing_with != 0) {
-        regs.rax = static_cast<unsigned long long>(-*refusing_with);
-        ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
-        *refusing_with = 0;
-    }
-}
-constexpr bool can_refuse_calls = true;
-#else
-void refuse_calls(pid_t, const trace_plan&, bool, int*) {}
-constexpr bool can_refuse_calls = false;
-#endif
-
 // Called at every system call stop of a traced run, with whether it is the
 // entry of the call (else its exit).
 using stop_hook = std::function<void(pid_t pid, bool at_entry)>;
@@ -274,6 +249,7 @@ trace_record run_traced(const fs::path& dir, const trace_plan& plan,
     trace_record record;
     child_setup setup;
     setup.traced = true;
+    setup.args = plan.args;
     int out = -1;
     int err = -1;
     pid_t pid = start_program(dir, setup, &out, &err);
@@ -292,7 +268,6 @@ trace_record run_traced(const fs::path& dir, const trace_plan& plan,
     ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
     int signal_to_pass = 0;
     bool at_entry = true; // system call stops alternate, starting with an entry
-    int refusing_with = 0;
     while (true) {
         if (ptrace(PTRACE_SYSCALL, pid, nullptr, signal_to_pass) != 0) {
             break;
@@ -305,9 +280,6 @@ trace_record run_traced(const fs::path& dir, const trace_plan& plan,
         if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
             signal_to_pass = WSTOPSIG(status); // a real signal, delivered
             continue;
-        }
-        if (plan.refuse_unnamed_files || plan.refuse_descriptor_links) {
-            refuse_calls(pid, plan, at_entry, &refusing_with);
         }
         if (on_stop) {
             on_stop(pid, at_entry);
@@ -330,24 +302,6 @@ trace_record run_traced(const fs::path& dir, const trace_plan& plan,
     return record;
 }
 
-struct route_case {
-    const char* name;
-    bool refuse_unnamed_files;
-    bool refuse_descriptor_links;
-};
-
-// The ways of writing: an unnamed file linked from its descriptor, the same
-// linked through /proc where the kernel refuses that, and the named
-// temporary where the file system has no unnamed files.
-std::vector<route_case> write_routes() {
-    std::vector<route_case> routes = {{"unnamed temporary", false, false}};
-    if (can_refuse_calls) {
-        routes.push_back({"unnamed temporary, linked through /proc", false, true});
-        routes.push_back({"named temporary", true, false});
-    }
-    return routes;
-}
-
 // The stops of an undisturbed run among which the conversion's own system
 // calls lie, and a few around them; empty after a failure already reported.
 struct stop_range {
@@ -356,13 +310,11 @@ struct stop_range {
 };
 
 stop_range find_conversion_stops(const byte_vector& font, const byte_vector& image,
-                                 const route_case& route, bool* no_ptrace) {
+                                 bool* no_ptrace) {
     temp_dir dir;
     write_file(dir / "font.001", font);
     write_file(dir / "temp.wfn", earlier_temp_wfn());
     trace_plan plan;
-    plan.refuse_unnamed_files = route.refuse_unnamed_files;
-    plan.refuse_descriptor_links = route.refuse_descriptor_links;
     plan.record_progress = true;
     trace_record record = run_traced(dir.path(), plan);
     *no_ptrace = record.stops == -2;
@@ -384,58 +336,43 @@ stop_range find_conversion_stops(const byte_vector& font, const byte_vector& ima
 }
 
 // A kill can land anywhere; temp.wfn must then be the earlier file or the
-// whole new one, never a part. An unnamed temporary gets its name only once
-// complete, so a temporary that a kill leaves is the whole new file (or,
-// after the swap that puts it in place, the whole earlier one); the named
-// temporary of a file system without unnamed files may be left in any state,
-// but must not stop the next run.
+// whole new one, never a part. A temporary that a kill leaves lies under a
+// name of its own, in any state, and must not stop the next run.
 TEST(faults, kill_during_conversion_never_leaves_a_partial_file_under_a_name) {
     byte_vector font = large_font();
     byte_vector image = expected_wgt_image(font.data(), font.size());
-    for (const route_case& route : write_routes()) {
-        SCOPED_TRACE(route.name);
-        bool no_ptrace = false;
-        stop_range range = find_conversion_stops(font, image, route, &no_ptrace);
-        if (no_ptrace) {
-            GTEST_SKIP() << "this system does not allow ptrace";
-        }
-        int killed_mid_write = 0;
-        for (int stop = range.from; stop <= range.to; ++stop) {
-            SCOPED_TRACE("killed at system call stop " + std::to_string(stop));
-            temp_dir dir;
-            write_file(dir / "font.001", font);
-            write_file(dir / "temp.wfn", earlier_temp_wfn());
-            trace_plan plan;
-            plan.stop_at = stop;
-            plan.refuse_unnamed_files = route.refuse_unnamed_files;
-            plan.refuse_descriptor_links = route.refuse_descriptor_links;
-            run_traced(dir.path(), plan);
-            byte_vector left = read_file(dir / "temp.wfn");
-            EXPECT_TRUE(left == earlier_temp_wfn() || left == image)
-                << "temp.wfn of " << left.size() << " bytes is neither file";
-            std::vector<std::string> names = names_in(dir.path());
-            if (names.size() <= 2) {
-                continue;
-            }
-            ++killed_mid_write;
-            if (!route.refuse_unnamed_files) {
-                // Once the two have swapped names, the temporary holds the
-                // earlier file until it is removed.
-                for (const std::string& name : names) {
-                    byte_vector left_over = read_file(dir / name);
-                    EXPECT_TRUE(left_over == image || left_over == earlier_temp_wfn() ||
-                                name == "font.001" || name == "temp.wfn")
-                        << name << " is a temporary named before it was complete";
-                }
-            }
-            // A temporary that a kill left must not stop the next run.
-            program_result again = run_glymmer_binary(dir.path(), {"font.001"});
-            EXPECT_EQ(again.status, 0);
-            EXPECT_TRUE(read_file(dir / "temp.wfn") == image);
-        }
-        // Even the unnamed file has its instant between naming and renaming.
-        EXPECT_GT(killed_mid_write, 0) << "no kill landed while a temporary had a name";
+    bool no_ptrace = false;
+    stop_range range = find_conversion_stops(font, image, &no_ptrace);
+    if (no_ptrace) {
+        GTEST_SKIP() << "this system does not allow ptrace";
     }
+    int killed_mid_write = 0;
+    for (int stop = range.from; stop <= range.to; ++stop) {
+        SCOPED_TRACE("killed at system call stop " + std::to_string(stop));
+        temp_dir dir;
+        write_file(dir / "font.001", font);
+        write_file(dir / "temp.wfn", earlier_temp_wfn());
+        trace_plan plan;
+        plan.stop_at = stop;
+        run_traced(dir.path(), plan);
+        byte_vector left = read_file(dir / "temp.wfn");
+        EXPECT_TRUE(left == earlier_temp_wfn() || left == image)
+            << "temp.wfn of " << left.size() << " bytes is neither file";
+        std::vector<std::string> names = names_in(dir.path());
+        if (names.size() <= 2) {
+            continue;
+        }
+        ++killed_mid_write;
+        for (const std::string& name : names) {
+            EXPECT_TRUE(name == "font.001" || name == "temp.wfn" || name.starts_with(".glymmer-"))
+                << name << " is no temporary of this program";
+        }
+        // A temporary that a kill left must not stop the next run.
+        program_result again = run_glymmer_binary(dir.path(), {"font.001"});
+        EXPECT_EQ(again.status, 0);
+        EXPECT_TRUE(read_file(dir / "temp.wfn") == image);
+    }
+    EXPECT_GT(killed_mid_write, 0) << "no kill landed while a temporary had a name";
 }
 
 // Any other ending signal, at any point of the conversion, leaves no
@@ -446,32 +383,27 @@ TEST(faults, ending_signal_during_conversion_leaves_no_temporary) {
     byte_vector image = expected_wgt_image(font.data(), font.size());
     const int signals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM,
                            SIGSEGV, SIGBUS, SIGFPE, SIGILL,  SIGTRAP, SIGSYS};
-    for (const route_case& route : write_routes()) {
-        SCOPED_TRACE(route.name);
-        bool no_ptrace = false;
-        stop_range range = find_conversion_stops(font, image, route, &no_ptrace);
-        if (no_ptrace) {
-            GTEST_SKIP() << "this system does not allow ptrace";
-        }
-        for (int signal_number : signals) {
-            for (int stop = range.from; stop <= range.to; ++stop) {
-                SCOPED_TRACE(std::string(strsignal(signal_number)) + " at system call stop " +
-                             std::to_string(stop));
-                temp_dir dir;
-                write_file(dir / "font.001", font);
-                write_file(dir / "temp.wfn", earlier_temp_wfn());
-                trace_plan plan;
-                plan.stop_at = stop;
-                plan.signal_number = signal_number;
-                plan.refuse_unnamed_files = route.refuse_unnamed_files;
-                plan.refuse_descriptor_links = route.refuse_descriptor_links;
-                run_traced(dir.path(), plan);
-                byte_vector left = read_file(dir / "temp.wfn");
-                EXPECT_TRUE(left == earlier_temp_wfn() || left == image)
-                    << "temp.wfn of " << left.size() << " bytes is neither file";
-                ASSERT_EQ(names_in(dir.path()), (std::vector<std::string>{"font.001", "temp.wfn"}))
-                    << "a temporary was left behind";
-            }
+    bool no_ptrace = false;
+    stop_range range = find_conversion_stops(font, image, &no_ptrace);
+    if (no_ptrace) {
+        GTEST_SKIP() << "this system does not allow ptrace";
+    }
+    for (int signal_number : signals) {
+        for (int stop = range.from; stop <= range.to; ++stop) {
+            SCOPED_TRACE(std::string(strsignal(signal_number)) + " at system call stop " +
+                         std::to_string(stop));
+            temp_dir dir;
+            write_file(dir / "font.001", font);
+            write_file(dir / "temp.wfn", earlier_temp_wfn());
+            trace_plan plan;
+            plan.stop_at = stop;
+            plan.signal_number = signal_number;
+            run_traced(dir.path(), plan);
+            byte_vector left = read_file(dir / "temp.wfn");
+            EXPECT_TRUE(left == earlier_temp_wfn() || left == image)
+                << "temp.wfn of " << left.size() << " bytes is neither file";
+            ASSERT_EQ(names_in(dir.path()), (std::vector<std::string>{"font.001", "temp.wfn"}))
+                << "a temporary was left behind";
         }
     }
 }
@@ -550,6 +482,130 @@ TEST(faults, sheet_loads_the_font_this_run_wrote_when_another_run_replaces_temp_
         << "the sheet loaded " << reads[0].size() << " bytes that are not the font this run wrote"
         << (reads[0] == other ? " but the other run's" : "");
     EXPECT_TRUE(read_file(dir / "temp.wfn") == other) << "the other run's temp.wfn was replaced";
+#endif
+}
+
+#if defined(__x86_64__)
+// What the traced process calls at a system call stop, by its kind.
+enum class call_kind { other, sync, rename };
+
+call_kind kind_of_call(pid_t pid) {
+    user_regs_struct regs{};
+    ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
+    switch (regs.orig_rax) {
+    case SYS_fsync:
+    case SYS_fdatasync:
+        return call_kind::sync;
+    case SYS_rename:
+    case SYS_renameat:
+    case SYS_renameat2:
+        return call_kind::rename;
+    default:
+        return call_kind::other;
+    }
+}
+
+// True when the process holds a descriptor of the file at path.
+bool holds_open(pid_t pid, const fs::path& path) {
+    struct stat wanted {};
+    if (stat(path.c_str(), &wanted) != 0) {
+        return false;
+    }
+    std::error_code error;
+    fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : fs::directory_iterator(fds, error)) {
+        struct stat status {};
+        if (stat(entry.path().c_str(), &status) == 0 && status.st_dev == wanted.st_dev &&
+            status.st_ino == wanted.st_ino) {
+            return true;
+        }
+    }
+    return false;
+}
+#endif
+
+// A file that is the user's own work (a font made from a BDF, an extracted
+// font, a BDF to edit) is on the disk before it takes its name, so that a
+// machine crash leaves the earlier file or the new one; what any run makes
+// again (the converted font, the picture) costs no sync.
+TEST(faults, the_users_work_is_synced_before_its_rename_and_nothing_else_is) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "telling the system calls apart needs x86-64 registers";
+#else
+    struct sync_case {
+        const char* name;
+        std::vector<std::string> args;
+        bool synced;
+    };
+    const sync_case cases[] = {
+        {"the sheet's temp.wfn", {"font.001"}, false},
+        {"--wfn and --png", {"--wfn", "own.wfn", "--png", "sheet.png", "font.001"}, false},
+        {"--extract", {"--extract", "copy.001", "font.001"}, true},
+        {"--bdf", {"--bdf", "font.bdf", "font.001"}, true},
+        {"--from-bdf", {"--from-bdf", "in.bdf", "back.001"}, true},
+    };
+    byte_vector font = large_font();
+    temp_dir source;
+    write_file(source / "font.001", font);
+    ASSERT_EQ(run_glymmer_binary(source.path(), {"--bdf", "in.bdf", "font.001"}).status, 0);
+    byte_vector bdf = read_file(source / "in.bdf");
+    for (const sync_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        write_file(dir / "font.001", font);
+        write_file(dir / "in.bdf", bdf);
+        std::vector<call_kind> calls;
+        trace_plan plan;
+        plan.args = c.args;
+        trace_record record = run_traced(dir.path(), plan, [&](pid_t pid, bool at_entry) {
+            call_kind kind = at_entry ? kind_of_call(pid) : call_kind::other;
+            if (kind != call_kind::other) {
+                calls.push_back(kind);
+            }
+        });
+        if (record.stops == -2) {
+            GTEST_SKIP() << "this system does not allow ptrace";
+        }
+        std::vector<call_kind> renames_only(
+            static_cast<std::size_t>(std::count(calls.begin(), calls.end(), call_kind::rename)),
+            call_kind::rename);
+        ASSERT_FALSE(renames_only.empty()) << "nothing was renamed into place";
+        if (c.synced) {
+            EXPECT_TRUE(calls == (std::vector<call_kind>{call_kind::sync, call_kind::rename}))
+                << "not one sync, then the rename";
+        } else {
+            EXPECT_TRUE(calls == renames_only) << "a file a run makes again was synced";
+        }
+    }
+#endif
+}
+
+// Runs side by side share temp.wfn: once another run renames its own over
+// this run's, this run's converted font lives on only while it is open, and
+// its device and inode guard the outputs still to come. Closed early, the
+// inode could go to another run's new picture, which would then be refused
+// as "the converted font of this run".
+TEST(faults, the_converted_font_stays_open_until_the_picture_is_written) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "telling the system calls apart needs x86-64 registers";
+#else
+    temp_dir dir;
+    write_file(dir / "font.001", large_font());
+    int renames = 0;
+    bool held_at_the_picture = false;
+    trace_plan plan;
+    plan.args = {"--png", "sheet.png", "font.001"};
+    trace_record record = run_traced(dir.path(), plan, [&](pid_t pid, bool at_entry) {
+        if (at_entry && kind_of_call(pid) == call_kind::rename && ++renames == 2) {
+            // temp.wfn is in place; the picture is about to be.
+            held_at_the_picture = holds_open(pid, dir / "temp.wfn");
+        }
+    });
+    if (record.stops == -2) {
+        GTEST_SKIP() << "this system does not allow ptrace";
+    }
+    ASSERT_EQ(renames, 2) << "temp.wfn and the picture are not two renames";
+    EXPECT_TRUE(held_at_the_picture) << "the converted font was closed before the picture";
 #endif
 }
 

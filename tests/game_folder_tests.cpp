@@ -152,7 +152,12 @@ TEST(game_folder, real_maps_that_repeat_an_entry_take_the_interpreters_one) {
         const byte_vector& want = c.copy_taken ? donated : own.bytes;
         ASSERT_NE(donated.size(), own.bytes.size());
         std::string line = line_of(list.out, name);
-        EXPECT_NE(line.find(" " + std::to_string(want.size()) + " "), std::string::npos) << line;
+        // Appended: GCC 12 warns falsely (-Wrestrict) where a string literal
+        // goes before a temporary string.
+        std::string size_column = " ";
+        size_column += std::to_string(want.size());
+        size_column += ' ';
+        EXPECT_NE(line.find(size_column), std::string::npos) << line;
         if (c.layout != map_sci11) {
             EXPECT_EQ(line.find("resource.002") != std::string::npos, c.copy_taken) << line;
         }

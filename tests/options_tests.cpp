@@ -7,8 +7,10 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,31 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string usage_text = "\nUsage: GLYMMER font.xxx\n"
-                               "\nWhere FONT.XXX is a file extracted by a SCI Decoder.\n";
-const std::string options_text =
-    "\nOptions, before or after the font:\n"
-    "  -h, --help          print this help and exit\n"
-    "  --version           print the version and exit\n"
-    "  --png FILE          write the sheet to FILE as a PNG instead of showing it\n"
-    "  --scale N           with --png, each pixel an N x N block, N from 1 to 16\n"
-    "  --wfn FILE          write the converted font to FILE instead of temp.wfn\n"
-    "  --screen NAME       show the sheet on NAME: window, terminal or headless\n"
-    "  --list DIR          list the fonts of the game in DIR\n"
-    "  --extract FILE      write FONT to FILE as an extraction tool saves it\n"
-    "  --bdf FILE          write FONT to FILE as a BDF font\n"
-    "  --from-bdf BDF      write the BDF font BDF to the operand FILE as an SCI font\n"
-    "  --extract DIR GAME, --bdf DIR GAME\n"
-    "                      every font of the game in folder GAME into folder DIR\n"
-    "  --chart             show every glyph of FONT (1 to 256 characters) with its code\n"
-    "  --text STRING       show STRING (UTF-8) set in FONT, in place of the sheet\n"
-    "  --text-file FILE    the same for the text in FILE; - reads standard input\n"
-    "  --width PIXELS      wrap the text at spaces as a message box that wide does\n"
-    "  --encoding NAME     the code page of the game's text (default CP437), for the\n"
-    "                      text and for the characters of --bdf and --from-bdf\n"
-    "  --                  end the options; what follows is the font\n"
-    "An option's value may also follow it after '=', as in --png=FILE.\n";
-const std::string help_out = glymmer_banner + usage_text + options_text;
+const std::string usage_text = glymmer_usage;
 const std::string usage_out = glymmer_banner + usage_text;
 const std::string version_out = std::string("glymmer ") + GLYMMER_VERSION + "\n";
 
@@ -135,6 +113,58 @@ decoded_png decode_png(const byte_vector& file) {
     return decoded;
 }
 
+// What `glymmer --help` prints, taken once from the program itself: the
+// cases compare every other way of asking with it, and the test of the help
+// checks what it says.
+const std::string& program_help() {
+    static const std::string help = [] {
+        temp_dir dir;
+        return run_glymmer_binary(dir.path(), {"--help"}).out;
+    }();
+    return help;
+}
+
+// Stands in a case's expected output for the help, which is not copied here.
+const std::string the_help = "(the help)";
+
+// An option as the help lists it: its long name and whether a value follows.
+struct listed_option {
+    std::string name;
+    bool takes_value;
+};
+
+// The options that the help lists: each line that starts with two spaces and
+// a dash, by its last name before the description ("-h, --help" is --help),
+// and a value where a word in capitals follows the name. A line that shows
+// another way to use an option listed already adds nothing.
+std::vector<listed_option> options_listed_in(const std::string& help) {
+    std::vector<listed_option> listed;
+    std::istringstream lines(help);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("  -", 0) != 0) {
+            continue;
+        }
+        std::istringstream words(line);
+        std::string word;
+        listed_option option;
+        while (words >> word && word[0] == '-') {
+            option.name = word.back() == ',' ? word.substr(0, word.size() - 1) : word;
+        }
+        option.takes_value = !word.empty() && std::isupper(static_cast<unsigned char>(word[0])) &&
+                             std::all_of(word.begin(), word.end(), [](char c) {
+                                 return std::isupper(static_cast<unsigned char>(c)) != 0;
+                             });
+        bool again = std::any_of(listed.begin(), listed.end(), [&](const listed_option& entry) {
+            return entry.name == option.name;
+        });
+        if (!again) {
+            listed.push_back(option);
+        }
+    }
+    return listed;
+}
+
 // The frame that a headless run on this font, named font.001, leaves.
 byte_vector headless_frame(const byte_vector& font) {
     temp_dir source;
@@ -159,19 +189,27 @@ TEST(options, each_spelling_gives_its_text_status_and_files) {
         int status;
     };
     const option_case cases[] = {
-        {"-h", {"-h"}, help_out, "", 0},
-        {"--help", {"--help"}, help_out, "", 0},
-        {"--help before a font", {"--help", "font.001"}, help_out, "", 0},
-        {"--help after a font", {"font.001", "--help"}, help_out, "", 0},
-        {"-h though a file has that name", {"-h", "-h"}, help_out, "", 0},
+        {"-h", {"-h"}, the_help, "", 0},
+        {"--help", {"--help"}, the_help, "", 0},
+        {"--help before a font", {"--help", "font.001"}, the_help, "", 0},
+        {"--help after a font", {"font.001", "--help"}, the_help, "", 0},
+        {"-h though a file has that name", {"-h", "-h"}, the_help, "", 0},
         {"--version", {"--version"}, version_out, "", 0},
         {"--version before a font", {"--version", "font.001"}, version_out, "", 0},
         {"--version after a font", {"font.001", "--version"}, version_out, "", 0},
-        {"--png alone", {"--png"}, usage_out, "", 2},
+        {"--png alone", {"--png"}, glymmer_banner, refusal("option '--png' needs a file"), 2},
         {"--png without a font", {"--png", "sheet.png"}, usage_out, "", 2},
         {"--png= without a font", {"--png=sheet.png"}, usage_out, "", 2},
-        {"--png= with no name", {"--png=", "font.001"}, usage_out, "", 2},
-        {"--png with an empty name", {"--png", "", "font.001"}, usage_out, "", 2},
+        {"--png= with no name",
+         {"--png=", "font.001"},
+         glymmer_banner,
+         refusal("option '--png' needs a file"),
+         2},
+        {"--png with an empty name",
+         {"--png", "", "font.001"},
+         glymmer_banner,
+         refusal("option '--png' needs a file"),
+         2},
         {"-H", {"-H"}, glymmer_banner, refusal("unknown option '-H'"), 2},
         {"-help", {"-help"}, glymmer_banner, refusal("unknown option '-help'"), 2},
         {"--HELP", {"--HELP"}, glymmer_banner, refusal("unknown option '--HELP'"), 2},
@@ -225,7 +263,7 @@ TEST(options, each_spelling_gives_its_text_status_and_files) {
         {"--list takes no font",
          {"--list", ".", "font.001"},
          glymmer_banner,
-         refusal("--list takes the game's folder as its value, not 'font.001'"),
+         refusal("extra operand 'font.001'"),
          2},
         {"--scale without --png",
          {"--scale", "2", "font.001"},
@@ -278,9 +316,47 @@ TEST(options, each_spelling_gives_its_text_status_and_files) {
         write_file(dir / "-h", test_font());
         program_result run = run_glymmer_binary(dir.path(), c.args);
         EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.out, c.out == the_help ? program_help() : c.out);
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"-h", "font.001"}));
+    }
+}
+
+// The help is the banner, the usage and a list of the options: every option
+// the program takes, each with its value where it takes one, and no other;
+// each option listed is one that the program takes, also with its value
+// after '='.
+TEST(options, the_help_lists_the_options_that_the_program_takes) {
+    const std::string& help = program_help();
+    ASSERT_EQ(help.compare(0, usage_out.size(), usage_out), 0) << help;
+    ASSERT_EQ(help.back(), '\n');
+    const std::vector<listed_option> taken = {
+        {"--help", false},     {"--version", false}, {"--png", true},      {"--scale", true},
+        {"--wfn", true},       {"--screen", true},   {"--list", true},     {"--extract", true},
+        {"--bdf", true},       {"--from-bdf", true}, {"--chart", false},   {"--text", true},
+        {"--text-file", true}, {"--width", true},    {"--encoding", true}, {"--", false},
+    };
+    std::vector<listed_option> listed = options_listed_in(help.substr(usage_out.size()));
+    ASSERT_EQ(listed.size(), taken.size()) << help;
+    for (const listed_option& option : taken) {
+        SCOPED_TRACE(option.name);
+        auto found = std::find_if(listed.begin(), listed.end(), [&](const listed_option& entry) {
+            return entry.name == option.name;
+        });
+        ASSERT_NE(found, listed.end()) << help;
+        EXPECT_EQ(found->takes_value, option.takes_value);
+    }
+    for (const listed_option& option : listed) {
+        std::vector<std::vector<std::string>> spellings = {{option.name}};
+        if (option.takes_value) {
+            spellings = {{option.name, "x"}, {option.name + "=x"}};
+        }
+        for (const std::vector<std::string>& args : spellings) {
+            SCOPED_TRACE(args[0]);
+            temp_dir dir;
+            program_result run = run_glymmer_binary(dir.path(), args);
+            EXPECT_EQ(run.err.find("unknown option"), std::string::npos) << run.err;
+        }
     }
 }
 
@@ -302,7 +378,7 @@ TEST(options, fonts_named_like_options_and_later_operands) {
         program_result run = run_glymmer_binary(dir.path(), args);
         EXPECT_EQ(run.status, 0);
         if (args[0] == "-h") {
-            EXPECT_EQ(run.out, help_out);
+            EXPECT_EQ(run.out, program_help());
             continue;
         }
         EXPECT_EQ(run.out, glymmer_banner);
@@ -427,8 +503,8 @@ TEST(options, png_not_written_keeps_an_earlier_file) {
     const failure_case cases[] = {
         {"missing font", "sheet.png", "nothing.fnt", "input file 'nothing.fnt' not found\n",
          "nothing.fnt: No such file or directory", no_file_size_limit},
-        {"not an SCI font", "sheet.png", "plain.txt", "Not a valid SCI font\n", "",
-         no_file_size_limit},
+        {"not an SCI font", "sheet.png", "plain.txt", "Not a valid SCI font\n",
+         "plain.txt: not a valid SCI font", no_file_size_limit},
         {"no room for the picture", "sheet.png", "font.001", "", "cannot write sheet.png: ", room},
         {"no such folder", "nowhere/sheet.png", "font.001", "",
          "nowhere/sheet.png: ", no_file_size_limit},

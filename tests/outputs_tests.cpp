@@ -403,7 +403,7 @@ TEST(outputs, devices_fifos_and_read_only_folders) {
         {"a read-only folder without --wfn", "cd ro && \"$GLYMMER\" f.000 >/dev/null",
          "echo $(ls ro)", 1,
          "glymmer: cannot create a temporary file for temp.wfn: " + std::string(strerror(EROFS)) +
-             "\n",
+             "; --wfn FILE writes the converted font elsewhere\n",
          "f.000\n"},
         {"a read-only folder with --wfn and --png elsewhere",
          "cd ro && \"$GLYMMER\" --wfn ../out.wfn --png ../out.png f.000 >/dev/null",

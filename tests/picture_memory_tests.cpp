@@ -6,8 +6,6 @@
 // signal, as a compressor that ignores a failed allocation would end it.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/pty_child.h"
 #include "support/test_support.h"
 
 namespace {
@@ -24,59 +23,43 @@ struct picture_run {
     std::string out; // all the terminal was sent
 };
 
-// Reads until the program has been silent for a while or has ended.
-void read_quiet(int master, std::string& out, int quiet_ms) {
-    char buffer[65536];
-    for (;;) {
-        pollfd watched = {master, POLLIN, 0};
-        if (poll(&watched, 1, quiet_ms) <= 0) {
-            return;
-        }
-        ssize_t got = read(master, buffer, sizeof buffer);
-        if (got <= 0) {
-            return;
-        }
-        out.append(buffer, static_cast<std::size_t>(got));
-    }
-}
-
 // The program on a terminal of 120x46 cells of 8x16 pixels, which shows the
 // picture 960x720, forced to kitty pictures (the pixel size comes with the
 // window size, so it asks nothing); a key once it is silent.
 picture_run run_with_limit(const std::filesystem::path& font, rlim_t address_space) {
-    winsize size{};
-    size.ws_col = 120;
-    size.ws_row = 46;
-    size.ws_xpixel = 120 * 8;
-    size.ws_ypixel = 46 * 16;
-    int master = -1;
-    pid_t child = forkpty(&master, nullptr, nullptr, &size);
-    if (child < 0) {
-        ADD_FAILURE() << "forkpty failed";
-        return {};
-    }
-    if (child == 0) {
+    const winsize size{46, 120, 120 * 8, 46 * 16};
+    pty_child terminal(&size);
+    std::string folder = font.parent_path().string();
+    bool started = terminal.start([&](const std::string&, int slave, int) {
+        for (int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+            dup2(slave, standard);
+        }
         setenv("TERM", "xterm-kitty", 1);
         setenv("GLYMMER_GRAPHICS", "kitty", 1);
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
         // temp.wfn goes beside the font.
-        if (chdir(font.parent_path().c_str()) != 0) {
+        if (chdir(folder.c_str()) != 0) {
             _exit(127);
         }
         rlimit limit = {address_space, address_space};
         setrlimit(RLIMIT_AS, &limit);
         execl(GLYMMER_BINARY, GLYMMER_BINARY, font.c_str(), static_cast<char*>(nullptr));
         _exit(127);
+    });
+    if (!started) {
+        ADD_FAILURE() << "no pseudo-terminal or no fork";
+        return {};
     }
-    picture_run run;
-    read_quiet(master, run.out, 500);
-    if (write(master, "q", 1) != 1) {
+    // Everything until the program has been silent for half a second.
+    while (terminal.take_output(500)) {
+    }
+    if (write(terminal.master(), "q", 1) != 1) {
         ADD_FAILURE() << "the key could not be sent";
     }
-    read_quiet(master, run.out, 2000);
-    waitpid(child, &run.wait_status, 0);
-    close(master);
+    picture_run run;
+    run.wait_status = terminal.wait();
+    run.out = terminal.seen;
     return run;
 }
 

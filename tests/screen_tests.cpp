@@ -2,8 +2,6 @@
 // frame in memory and the key from standard input.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "support/pty_child.h"
 #include "textgfx/display.h"
 #include "textgfx/screen.h"
 
@@ -105,52 +104,40 @@ TEST_F(screen_state, key_is_one_byte_of_standard_input) {
 // On a terminal the key is taken as typed: no Enter needed, no echo, Ctrl-C
 // as code 3 rather than a signal; the terminal's settings come back after.
 TEST_F(screen_state, key_from_a_terminal_is_read_raw_and_the_terminal_restored) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    std::string slave_name = ptsname(master);
-    int slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave, 0);
+    pty_child terminal;
+    ASSERT_TRUE(terminal.ready());
     termios before;
-    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    ASSERT_EQ(tcgetattr(terminal.slave(), &before), 0);
     ASSERT_NE(before.c_lflag & ICANON, 0u);
 
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        alarm(20); // a read left waiting for Enter ends the child, not the test
+    ASSERT_TRUE(terminal.start([](const std::string&, int slave, int) {
         dup2(slave, STDIN_FILENO);
         choose_display(display_headless);
         enter_graphics_mode();
         int key = wait_for_key();
         restore_text_mode();
         _exit(key);
-    }
+    }));
     // Type only once the key read has taken the terminal out of line mode;
     // in line mode the line discipline would swallow Ctrl-C.
     termios now = before;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (tcgetattr(slave, &now) == 0 && (now.c_lflag & ICANON) != 0 &&
+    while (tcgetattr(terminal.slave(), &now) == 0 && (now.c_lflag & ICANON) != 0 &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(now.c_lflag & (ICANON | ECHO | ISIG), 0u);
-    ASSERT_EQ(write(master, "\x03", 1), 1);
-    int status = 0;
-    waitpid(child, &status, 0);
+    ASSERT_EQ(write(terminal.master(), "\x03", 1), 1);
+    int status = terminal.wait();
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 3);
 
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    char echoed[8];
-    EXPECT_EQ(read(master, echoed, sizeof echoed), -1) << "the key was echoed";
+    // Nothing else writes to this terminal, so anything on it is the echo.
+    EXPECT_EQ(terminal.seen, "") << "the key was echoed";
     termios after;
-    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    ASSERT_EQ(tcgetattr(terminal.slave(), &after), 0);
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
-    close(slave);
-    close(master);
 }
 
 } // namespace

@@ -48,9 +48,10 @@ struct child_report {
 enum input_kind { input_terminal, input_pipe };
 
 // The child: the backend with standard output on the terminal and standard
-// input on the terminal or on a pipe.
+// input on the terminal or on a pipe; input_spent as the run says it.
 [[noreturn]] void run_child(int slave, input_kind input, int stdin_pipe, int report_pipe,
-                            const char* graphics = nullptr, const char* term = "xterm-256color") {
+                            const char* graphics = nullptr, const char* term = "xterm-256color",
+                            bool input_spent = false) {
     setsid();
     const std::pair<const char*, const char*> environment[] = {{"GLYMMER_GRAPHICS", graphics},
                                                                {"TERM", term}};
@@ -70,7 +71,7 @@ enum input_kind { input_terminal, input_pipe };
     frame[0] = 15;
     frame[frame_buffer_bytes - 1] = 15;
     child_report report{-1, 0, -1};
-    if (terminal_open({frame, screen_width, screen_height})) {
+    if (terminal_open({frame, screen_width, screen_height}, input_spent)) {
         report.key = terminal_wait_for_key();
         terminal_close();
         termios after;
@@ -130,6 +131,7 @@ TEST(terminal_backend, key_codes_settings_and_the_rest_of_a_key) {
         std::string piped; // on redirected input, then its end
         int key;
         bool unreadable = false; // input redirected from the pipe's write end
+        bool spent = false;      // input read to its end for the picture, ended at the start
     };
     const key_case cases[] = {
         {"Ctrl-C is a key, not a signal", input_terminal, "\x03", "", 3},
@@ -141,6 +143,7 @@ TEST(terminal_backend, key_codes_settings_and_the_rest_of_a_key) {
         {"a byte of redirected input", input_pipe, "", "z", 'z'},
         {"the end of redirected input", input_pipe, "", "", 0},
         {"redirected input that cannot be read ends it too", input_pipe, "", "", 0, true},
+        {"the end of input spent on the picture is no key", input_pipe, "q", "", 'q', false, true},
     };
     for (const key_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,12 +152,18 @@ TEST(terminal_backend, key_codes_settings_and_the_rest_of_a_key) {
         ASSERT_EQ(pipe(stdin_pipe), 0);
         input_kind input = c.input;
         bool unreadable = c.unreadable;
-        ASSERT_TRUE(
-            run.start([input, unreadable, &stdin_pipe](const std::string&, int slave, int report) {
+        bool spent = c.spent;
+        ASSERT_TRUE(run.start(
+            [input, unreadable, spent, &stdin_pipe](const std::string&, int slave, int report) {
                 close(stdin_pipe[unreadable ? 0 : 1]);
-                run_child(slave, input, stdin_pipe[unreadable ? 1 : 0], report);
+                run_child(slave, input, stdin_pipe[unreadable ? 1 : 0], report, nullptr,
+                          "xterm-256color", spent);
             }));
         close(stdin_pipe[0]);
+        if (c.spent) {
+            close(stdin_pipe[1]);
+            stdin_pipe[1] = -1;
+        }
 
         EXPECT_NE(answer_and_wait_for_picture(run, ""), std::string::npos);
         if (!c.typed.empty()) {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
@@ -19,6 +18,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/pty_child.h"
 #include "textgfx/display/terminal_session.h"
 
 namespace {
@@ -103,38 +103,18 @@ enum way_out { normal_close, ending_signal, stop_and_continue, exit_call };
 // Everything the terminal got until the child ended, and how it ended.
 int run_to_end(way_out way, const std::string& registered, std::string& seen,
                int alternate_screen_after_stop = -1) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-        return -1;
-    }
-    std::string slave_name = ptsname(master);
-    pid_t child = fork();
-    if (child == 0) {
-        close(master);
+    pty_child terminal;
+    bool started = terminal.start([&](const std::string& slave_name, int, int) {
         if (alternate_screen_after_stop >= 0) {
             run_stopped_child(slave_name, alternate_screen_after_stop != 0);
         }
         run_child(slave_name, way, registered);
+    });
+    if (!started) {
+        return -1;
     }
-    int status = -1;
-    for (;;) {
-        pollfd ready{master, POLLIN, 0};
-        if (poll(&ready, 1, 100) > 0) {
-            char bytes[4096];
-            ssize_t got = read(master, bytes, sizeof bytes);
-            if (got > 0) {
-                seen.append(bytes, static_cast<std::size_t>(got));
-                continue;
-            }
-        }
-        // Reading stops once the child has ended and nothing more came.
-        if (status != -1 || waitpid(child, &status, WNOHANG) == child) {
-            if (poll(&ready, 1, 0) <= 0 || !(ready.revents & POLLIN)) {
-                break;
-            }
-        }
-    }
-    close(master);
+    int status = terminal.wait();
+    seen = terminal.seen;
     return status;
 }
 
@@ -243,22 +223,18 @@ TEST(terminal_session, an_ending_signal_during_the_way_back_at_exit_still_puts_i
 #if !defined(__x86_64__)
     GTEST_SKIP() << "reading what the child writes needs x86-64 registers";
 #else
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_TRUE(master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0);
-    std::string slave_name = ptsname(master);
-    int slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave, 0);
+    pty_child terminal;
+    ASSERT_TRUE(terminal.ready());
     termios before{};
-    ASSERT_EQ(tcgetattr(slave, &before), 0);
-    pid_t child = fork();
-    if (child == 0) {
-        close(master);
+    ASSERT_EQ(tcgetattr(terminal.slave(), &before), 0);
+    ASSERT_TRUE(terminal.start([](const std::string& slave_name, int, int) {
         if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
             _exit(126);
         }
         raise(SIGSTOP);
         run_child(slave_name, exit_call, removal);
-    }
+    }));
+    pid_t child = terminal.pid();
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     if (!WIFSTOPPED(status)) {
@@ -284,24 +260,13 @@ TEST(terminal_session, an_ending_signal_during_the_way_back_at_exit_still_puts_i
         at_entry = !at_entry;
     }
     ASSERT_EQ(ptrace(PTRACE_DETACH, child, nullptr, 0), 0);
-    // Taken so that no write of the child waits for room.
-    for (;;) {
-        pollfd ready{master, POLLIN, 0};
-        char bytes[4096];
-        if (poll(&ready, 1, 100) > 0 && read(master, bytes, sizeof bytes) > 0) {
-            continue;
-        }
-        if (waitpid(child, &status, WNOHANG) == child) {
-            break;
-        }
-    }
+    // Taken meanwhile, so that no write of the child waits for room.
+    status = terminal.wait();
     // The signal is not lost either: it ends the process once the way back is done.
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     termios after{};
-    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    ASSERT_EQ(tcgetattr(terminal.slave(), &after), 0);
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
-    close(slave);
-    close(master);
 #endif
 }

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/pty_child.h"
 #include "support/test_support.h"
 
 namespace {
@@ -52,15 +53,15 @@ struct run_start {
     const char* screen = nullptr; // --screen, and DISPLAY set so that a window is possible
 };
 
+// The pseudo-terminal's child is the job-control parent, and its report pipe
+// carries the program's wait statuses as the parent saw them; pty.seen is
+// everything the program wrote to the terminal, and pty.slave() the test's
+// own handle on the terminal, for its settings.
 struct terminal_run {
-    pid_t parent = -1;  // the job-control parent
+    pty_child pty;
     pid_t program = -1; // glymmer
-    int master = -1;
-    int slave = -1;    // the test's own handle on the terminal, for its settings
-    termios before{};  // its settings before the program took it
-    int events = -1;   // wait statuses of the program, as the parent saw them
-    int to_front = -1; // a byte here has the parent bring a stopped run to the front
-    std::string seen;  // everything the program wrote to the terminal
+    termios before{};   // the terminal's settings before the program took it
+    int to_front = -1;  // a byte here has the parent bring a stopped run to the front
 };
 
 bool same_settings(const termios& a, const termios& b) {
@@ -71,7 +72,7 @@ bool same_settings(const termios& a, const termios& b) {
 // The terminal's settings now against those it had before the run.
 ::testing::AssertionResult settings_as_before(const terminal_run& run) {
     termios now;
-    if (tcgetattr(run.slave, &now) != 0) {
+    if (tcgetattr(run.pty.slave(), &now) != 0) {
         return ::testing::AssertionFailure() << "no settings to read";
     }
     if (same_settings(run.before, now)) {
@@ -184,34 +185,25 @@ long long now_ms() {
 
 // Starts the program in a fresh directory on a fresh 160x50 terminal.
 bool start_run(terminal_run& run, const temp_dir& dir, const run_start& start = {}) {
-    run.master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (run.master < 0 || grantpt(run.master) != 0 || unlockpt(run.master) != 0) {
-        return false;
-    }
-    std::string slave_name = ptsname(run.master);
-    run.slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    ioctl(run.master, TIOCSWINSZ, &start.size);
-    int events[2];
     int to_front[2];
-    if (run.slave < 0 || tcgetattr(run.slave, &run.before) != 0 || pipe(events) != 0 ||
-        pipe(to_front) != 0) {
+    if (!run.pty.ready() || tcgetattr(run.pty.slave(), &run.before) != 0 || pipe(to_front) != 0) {
         return false;
     }
-    run.parent = fork();
-    if (run.parent == 0) {
-        close(events[0]);
-        close(to_front[1]);
-        close(run.master);
-        close(run.slave);
-        run_parent(slave_name, start, dir.path().string(), events[1], to_front[0]);
-    }
-    close(events[1]);
+    ioctl(run.pty.master(), TIOCSWINSZ, &start.size);
+    std::string folder = dir.path().string();
+    bool started = run.pty.start(
+        [&start, &folder, &to_front](const std::string& slave_name, int slave, int report) {
+            close(slave);
+            close(to_front[1]);
+            run_parent(slave_name, start, folder, report, to_front[0]);
+        });
     close(to_front[0]);
-    run.events = events[0];
     run.to_front = to_front[1];
-    pollfd ready{run.events, POLLIN, 0};
-    return poll(&ready, 1, 10000) == 1 &&
-           read(run.events, &run.program, sizeof run.program) == sizeof run.program;
+    // The test's handle never waits: a terminal that is full takes no more.
+    fcntl(run.pty.slave(), F_SETFL, fcntl(run.pty.slave(), F_GETFL) | O_NONBLOCK);
+    pollfd ready{run.pty.report(), POLLIN, 0};
+    return started && poll(&ready, 1, 10000) == 1 &&
+           run.pty.read_report(&run.program, sizeof run.program);
 }
 
 // Waits up to wait_ms for the next wait status, taking the program's output
@@ -219,21 +211,16 @@ bool start_run(terminal_run& run, const temp_dir& dir, const run_start& start = 
 int next_status(terminal_run& run, int wait_ms, bool read_terminal = true) {
     long long until = now_ms() + wait_ms;
     for (;;) {
-        pollfd watched[2] = {{run.events, POLLIN, 0}, {run.master, POLLIN, 0}};
+        pollfd watched[2] = {{run.pty.report(), POLLIN, 0}, {run.pty.master(), POLLIN, 0}};
         int left = static_cast<int>(until - now_ms());
         if (left <= 0 || poll(watched, read_terminal ? 2 : 1, left) <= 0) {
             return -1;
         }
         if (watched[1].revents & POLLIN) {
-            char bytes[65536];
-            ssize_t got = read(run.master, bytes, sizeof bytes);
-            if (got > 0) {
-                run.seen.append(bytes, static_cast<std::size_t>(got));
-            }
+            run.pty.take_output(0);
         }
         int status = 0;
-        if ((watched[0].revents & POLLIN) &&
-            read(run.events, &status, sizeof status) == sizeof status) {
+        if ((watched[0].revents & POLLIN) && run.pty.read_report(&status, sizeof status)) {
             return status;
         }
     }
@@ -243,7 +230,7 @@ int next_status(terminal_run& run, int wait_ms, bool read_terminal = true) {
 // seconds or until the program reports a status.
 bool wait_for_output(terminal_run& run, const std::string& wanted, std::size_t from = 0) {
     long long until = now_ms() + 10000;
-    while (run.seen.find(wanted, from) == std::string::npos) {
+    while (run.pty.seen.find(wanted, from) == std::string::npos) {
         if (now_ms() > until || next_status(run, 50) != -1) {
             return false;
         }
@@ -254,7 +241,7 @@ bool wait_for_output(terminal_run& run, const std::string& wanted, std::size_t f
 // Waits, reading the terminal or not, until the terminal is raw or not.
 bool wait_for_raw(terminal_run& run, bool raw, bool read_terminal = true) {
     long long until = now_ms() + 10000;
-    while (is_raw(run.slave) != raw) {
+    while (is_raw(run.pty.slave()) != raw) {
         if (now_ms() > until || next_status(run, 5, read_terminal) != -1) {
             return false;
         }
@@ -265,7 +252,7 @@ bool wait_for_raw(terminal_run& run, bool raw, bool read_terminal = true) {
 // The picture is up once its first braille cell has come after the entry.
 bool wait_for_picture(terminal_run& run, std::size_t from = 0) {
     return wait_for_output(run, entered, from) &&
-           wait_for_output(run, std::string(1, braille_lead), run.seen.find(entered, from));
+           wait_for_output(run, std::string(1, braille_lead), run.pty.seen.find(entered, from));
 }
 
 bool ends_with_way_back(const std::string& seen) {
@@ -274,17 +261,14 @@ bool ends_with_way_back(const std::string& seen) {
            seen.compare(seen.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// The parent ends once the program has; pty_child closes the rest.
 void end_run(terminal_run& run) {
     if (run.program > 0) {
         kill(run.program, SIGKILL);
     }
-    if (run.parent > 0) {
-        waitpid(run.parent, nullptr, 0);
-    }
-    for (int fd : {run.master, run.slave, run.events, run.to_front}) {
-        if (fd >= 0) {
-            close(fd);
-        }
+    run.pty.wait();
+    if (run.to_front >= 0) {
+        close(run.to_front);
     }
 }
 
@@ -305,14 +289,14 @@ TEST(terminal_signals, an_ending_signal_puts_the_terminal_back_and_ends_the_proc
         terminal_run run;
         ASSERT_TRUE(start_run(run, dir));
         if (wait_for_picture(run)) {
-            EXPECT_TRUE(is_raw(run.slave));
+            EXPECT_TRUE(is_raw(run.pty.slave()));
             kill(run.program, signal_number);
             int status = next_status(run, 10000);
             EXPECT_TRUE(ended_by(status, signal_number)) << status;
             while (next_status(run, 20) != -1) {
             }
             EXPECT_TRUE(settings_as_before(run));
-            EXPECT_TRUE(ends_with_way_back(run.seen));
+            EXPECT_TRUE(ends_with_way_back(run.pty.seen));
         } else {
             ADD_FAILURE() << "no picture";
         }
@@ -331,7 +315,7 @@ TEST(terminal_signals, a_signal_ignored_at_the_start_stays_ignored) {
         kill(run.program, signal_number);
         // The signal is taken before the key can be read, so a run it ended
         // never sees the key.
-        ASSERT_EQ(write(run.master, "q", 1), 1);
+        ASSERT_EQ(write(run.pty.master(), "q", 1), 1);
         EXPECT_TRUE(exited_cleanly(next_status(run, 10000)));
         end_run(run);
     }
@@ -354,19 +338,19 @@ TEST(terminal_signals, a_stop_hands_the_terminal_back_and_the_continue_takes_it_
         while (next_status(run, 20) != -1) {
         }
         EXPECT_TRUE(settings_as_before(run));
-        EXPECT_TRUE(ends_with_way_back(run.seen));
+        EXPECT_TRUE(ends_with_way_back(run.pty.seen));
 
-        std::size_t stop_point = run.seen.size();
+        std::size_t stop_point = run.pty.seen.size();
         kill(run.program, SIGCONT);
         status = next_status(run, 10000);
         EXPECT_TRUE(status != -1 && WIFCONTINUED(status)) << status;
         ASSERT_TRUE(wait_for_raw(run, true));
         EXPECT_TRUE(wait_for_picture(run, stop_point)) << "not drawn again";
 
-        ASSERT_EQ(write(run.master, "q", 1), 1);
+        ASSERT_EQ(write(run.pty.master(), "q", 1), 1);
         EXPECT_TRUE(exited_cleanly(next_status(run, 10000)));
         EXPECT_TRUE(settings_as_before(run));
-        EXPECT_GT(run.seen.rfind(way_back_end), run.seen.rfind(entered));
+        EXPECT_GT(run.pty.seen.rfind(way_back_end), run.pty.seen.rfind(entered));
         end_run(run);
     }
 }
@@ -409,12 +393,12 @@ bool read_until_written_past(terminal_run& run, long long before) {
         if (bytes_written(run.program) > before) {
             return true;
         }
-        pollfd ready{run.master, POLLIN, 0};
+        pollfd ready{run.pty.master(), POLLIN, 0};
         char bytes[1024];
         if (poll(&ready, 1, 10) > 0) {
-            ssize_t got = read(run.master, bytes, sizeof bytes);
+            ssize_t got = read(run.pty.master(), bytes, sizeof bytes);
             if (got > 0) {
-                run.seen.append(bytes, static_cast<std::size_t>(got));
+                run.pty.seen.append(bytes, static_cast<std::size_t>(got));
             }
         }
     }
@@ -438,12 +422,12 @@ TEST(terminal_signals, a_terminal_that_reads_nothing_still_lets_a_signal_or_a_ke
         terminal_run run;
         ASSERT_TRUE(start_run(run, dir));
         ASSERT_TRUE(wait_for_picture(run));
-        fill_terminal(run.slave);
+        fill_terminal(run.pty.slave());
         if (c.drawing) {
             long long before = bytes_written(run.program);
             ASSERT_GE(before, 0) << "no count of the bytes written";
             winsize size{60, 200, 0, 0};
-            ioctl(run.master, TIOCSWINSZ, &size);
+            ioctl(run.pty.master(), TIOCSWINSZ, &size);
             // A little room, taken at once, and the program is in the middle
             // of the new picture.
             ASSERT_TRUE(read_until_written_past(run, before));
@@ -451,7 +435,7 @@ TEST(terminal_signals, a_terminal_that_reads_nothing_still_lets_a_signal_or_a_ke
         if (c.signal_number != 0) {
             kill(run.program, c.signal_number);
         } else {
-            ASSERT_EQ(write(run.master, "q", 1), 1);
+            ASSERT_EQ(write(run.pty.master(), "q", 1), 1);
         }
         // A process blocked in its write would still be there when this
         // wait gives up.
@@ -465,7 +449,7 @@ TEST(terminal_signals, a_terminal_that_reads_nothing_still_lets_a_signal_or_a_ke
         // What the terminal never took was dropped to make room for the way back.
         while (next_status(run, 20) != -1) {
         }
-        EXPECT_TRUE(ends_with_way_back(run.seen));
+        EXPECT_TRUE(ends_with_way_back(run.pty.seen));
         end_run(run);
     }
 }
@@ -493,16 +477,16 @@ TEST(terminal_signals, a_stop_in_the_middle_of_a_picture_leaves_the_main_screen_
         start.size = {50, 160, 1920, 1440};
         ASSERT_TRUE(start_run(run, dir, start));
         ASSERT_TRUE(wait_for_output(run, c.start));
-        ASSERT_TRUE(wait_for_output(run, c.end, run.seen.find(c.start)));
+        ASSERT_TRUE(wait_for_output(run, c.end, run.pty.seen.find(c.start)));
 
         // A resize with the terminal full has the program write a whole new
         // picture into it; a little room lets it begin.
-        fill_terminal(run.slave);
+        fill_terminal(run.pty.slave());
         long long before = bytes_written(run.program);
         ASSERT_GE(before, 0) << "no count of the bytes written";
         winsize smaller = start.size;
         smaller.ws_row = 49;
-        ioctl(run.master, TIOCSWINSZ, &smaller);
+        ioctl(run.pty.master(), TIOCSWINSZ, &smaller);
         ASSERT_TRUE(read_until_written_past(run, before));
         kill(run.program, SIGTSTP);
         int status = next_status(run, 10000);
@@ -510,8 +494,8 @@ TEST(terminal_signals, a_stop_in_the_middle_of_a_picture_leaves_the_main_screen_
         while (next_status(run, 20) != -1) {
         }
         EXPECT_TRUE(settings_as_before(run));
-        EXPECT_TRUE(ends_with_way_back(run.seen));
-        std::size_t stopped_at = run.seen.size();
+        EXPECT_TRUE(ends_with_way_back(run.pty.seen));
+        std::size_t stopped_at = run.pty.seen.size();
 
         ASSERT_EQ(write(run.to_front, "b", 1), 1);
         status = next_status(run, 10000);
@@ -519,7 +503,7 @@ TEST(terminal_signals, a_stop_in_the_middle_of_a_picture_leaves_the_main_screen_
         // Behind the shell the program must not write a byte.
         while (next_status(run, 300) != -1) {
         }
-        EXPECT_EQ(run.seen.substr(stopped_at), "") << "written on the main screen";
+        EXPECT_EQ(run.pty.seen.substr(stopped_at), "") << "written on the main screen";
         EXPECT_TRUE(settings_as_before(run));
 
         // Running already, the program takes the continue that fg sends
@@ -527,13 +511,13 @@ TEST(terminal_signals, a_stop_in_the_middle_of_a_picture_leaves_the_main_screen_
         ASSERT_EQ(write(run.to_front, "f", 1), 1);
         ASSERT_TRUE(wait_for_raw(run, true));
         ASSERT_TRUE(wait_for_output(run, entered, stopped_at));
-        std::size_t entered_at = run.seen.find(entered, stopped_at);
+        std::size_t entered_at = run.pty.seen.find(entered, stopped_at);
         EXPECT_EQ(entered_at, stopped_at) << "something before the alternate screen";
         ASSERT_TRUE(wait_for_output(run, c.start, entered_at)) << "not drawn again";
-        EXPECT_TRUE(wait_for_output(run, c.end, run.seen.find(c.start, entered_at)))
+        EXPECT_TRUE(wait_for_output(run, c.end, run.pty.seen.find(c.start, entered_at)))
             << "not drawn whole";
 
-        ASSERT_EQ(write(run.master, "q", 1), 1);
+        ASSERT_EQ(write(run.pty.master(), "q", 1), 1);
         EXPECT_TRUE(exited_cleanly(next_status(run, 10000)));
         EXPECT_TRUE(settings_as_before(run));
         end_run(run);
@@ -560,7 +544,7 @@ TEST(terminal_signals, a_named_screen_is_the_one_used_with_a_display_named) {
         ASSERT_TRUE(start_run(run, dir, start));
         ASSERT_TRUE(wait_for_picture(run));
         EXPECT_EQ(running_program(run.program), std::filesystem::path(GLYMMER_BINARY).filename());
-        ASSERT_EQ(write(run.master, "q", 1), 1);
+        ASSERT_EQ(write(run.pty.master(), "q", 1), 1);
         EXPECT_TRUE(exited_cleanly(next_status(run, 10000)));
         EXPECT_TRUE(settings_as_before(run));
         end_run(run);
@@ -576,7 +560,7 @@ TEST(terminal_signals, a_named_screen_is_the_one_used_with_a_display_named) {
         EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
         while (next_status(run, 20) != -1) {
         }
-        EXPECT_EQ(run.seen.find(entered), std::string::npos);
+        EXPECT_EQ(run.pty.seen.find(entered), std::string::npos);
         EXPECT_TRUE(settings_as_before(run));
         end_run(run);
     }
@@ -607,13 +591,13 @@ TEST(terminal_signals, a_stop_during_the_question_neither_eats_the_answers_nor_b
         ASSERT_TRUE(start_run(run, dir, start));
         ASSERT_TRUE(wait_for_output(run, "\x1b[c"));
         if (c.answers_after_stop_ms < 0) {
-            ASSERT_EQ(write(run.master, answers.data(), answers.size()),
+            ASSERT_EQ(write(run.pty.master(), answers.data(), answers.size()),
                       static_cast<ssize_t>(answers.size()));
         }
         kill(run.program, SIGTSTP);
         if (c.answers_after_stop_ms >= 0) {
             usleep(static_cast<useconds_t>(c.answers_after_stop_ms) * 1000);
-            ASSERT_EQ(write(run.master, answers.data(), answers.size()),
+            ASSERT_EQ(write(run.pty.master(), answers.data(), answers.size()),
                       static_cast<ssize_t>(answers.size()));
         }
         int status = next_status(run, 10000);
@@ -624,11 +608,13 @@ TEST(terminal_signals, a_stop_during_the_question_neither_eats_the_answers_nor_b
         EXPECT_TRUE(settings_as_before(run));
         // The question goes out on the main screen; the alternate screen
         // comes with the picture, and goes again at the stop.
-        std::size_t asked_at = run.seen.find("\x1b[c");
-        EXPECT_EQ(run.seen.find("Gi=31;OK", asked_at), std::string::npos) << "echoed to the shell";
-        EXPECT_TRUE(run.seen.find(entered) == std::string::npos || ends_with_way_back(run.seen));
+        std::size_t asked_at = run.pty.seen.find("\x1b[c");
+        EXPECT_EQ(run.pty.seen.find("Gi=31;OK", asked_at), std::string::npos)
+            << "echoed to the shell";
+        EXPECT_TRUE(run.pty.seen.find(entered) == std::string::npos ||
+                    ends_with_way_back(run.pty.seen));
 
-        std::size_t continued_at = run.seen.size();
+        std::size_t continued_at = run.pty.seen.size();
         ASSERT_EQ(write(run.to_front, "f", 1), 1);
         status = next_status(run, 10000);
         EXPECT_TRUE(status != -1 && WIFCONTINUED(status)) << status;
@@ -636,17 +622,17 @@ TEST(terminal_signals, a_stop_during_the_question_neither_eats_the_answers_nor_b
         // Asked again unless the answers were all in before the stop.
         long long until = now_ms() + 10000;
         auto asked = [&run, continued_at] {
-            return run.seen.find("\x1b[c", continued_at) != std::string::npos;
+            return run.pty.seen.find("\x1b[c", continued_at) != std::string::npos;
         };
-        while (!asked() && run.seen.find("\x1b_Ga=T,", continued_at) == std::string::npos &&
+        while (!asked() && run.pty.seen.find("\x1b_Ga=T,", continued_at) == std::string::npos &&
                now_ms() < until && next_status(run, 20) == -1) {
         }
         if (asked()) {
-            ASSERT_EQ(write(run.master, answers.data(), answers.size()),
+            ASSERT_EQ(write(run.pty.master(), answers.data(), answers.size()),
                       static_cast<ssize_t>(answers.size()));
         }
         EXPECT_TRUE(wait_for_output(run, "\x1b_Ga=T,", continued_at)) << "no kitty picture";
-        ASSERT_EQ(write(run.master, "q", 1), 1);
+        ASSERT_EQ(write(run.pty.master(), "q", 1), 1);
         EXPECT_TRUE(exited_cleanly(next_status(run, 10000)));
         EXPECT_TRUE(settings_as_before(run));
         end_run(run);
@@ -669,13 +655,13 @@ TEST(terminal_signals, an_ending_signal_during_the_question_leaves_no_answer_for
         ASSERT_TRUE(wait_for_output(run, "\x1b[c"));
         kill(run.program, signal_number);
         usleep(50000);
-        ASSERT_EQ(write(run.master, answers.data(), answers.size()),
+        ASSERT_EQ(write(run.pty.master(), answers.data(), answers.size()),
                   static_cast<ssize_t>(answers.size()));
         EXPECT_TRUE(ended_by(next_status(run, 10000), signal_number));
         while (next_status(run, 300) != -1) {
         }
         EXPECT_TRUE(settings_as_before(run));
-        EXPECT_EQ(run.seen.find("Gi=31;OK"), std::string::npos) << "echoed to the shell";
+        EXPECT_EQ(run.pty.seen.find("Gi=31;OK"), std::string::npos) << "echoed to the shell";
         end_run(run);
     }
 }
@@ -695,7 +681,7 @@ TEST(terminal_signals, a_run_started_behind_stops_until_it_is_brought_to_the_fro
         while (next_status(run, 20) != -1) {
         }
         EXPECT_TRUE(settings_as_before(run));
-        EXPECT_EQ(run.seen.find(entered), std::string::npos);
+        EXPECT_EQ(run.pty.seen.find(entered), std::string::npos);
 
         ASSERT_EQ(write(run.to_front, "f", 1), 1);
         status = next_status(run, 10000);
@@ -704,7 +690,7 @@ TEST(terminal_signals, a_run_started_behind_stops_until_it_is_brought_to_the_fro
         if (output == output_terminal) {
             EXPECT_TRUE(wait_for_picture(run));
         }
-        ASSERT_EQ(write(run.master, "q", 1), 1);
+        ASSERT_EQ(write(run.pty.master(), "q", 1), 1);
         EXPECT_TRUE(exited_cleanly(next_status(run, 10000)));
         EXPECT_TRUE(settings_as_before(run));
         end_run(run);
@@ -724,7 +710,7 @@ TEST(terminal_signals, the_headless_key_read_puts_its_terminal_back_on_a_signal)
         EXPECT_TRUE(ended_by(status, signal_number)) << status;
         EXPECT_TRUE(settings_as_before(run));
         // Nothing was drawn on a terminal that only gave the key.
-        EXPECT_EQ(run.seen.find(entered), std::string::npos);
+        EXPECT_EQ(run.pty.seen.find(entered), std::string::npos);
         end_run(run);
     }
 }

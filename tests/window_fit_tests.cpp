@@ -123,6 +123,11 @@ TEST(window_fit, a_frame_of_any_size_fits_at_a_whole_multiple) {
          {0, 0, 800, 600},
          {},
          {87, 0, 625, 600}},
+        {"324x414 at its own size, 496 rows high",
+         {324, 414},
+         {0, 0, 1000, 800},
+         {},
+         {338, 152, 324, 496}},
         {"100x50 on a tiny desktop, still 2x",
          {100, 50},
          {0, 0, 150, 100},
@@ -146,6 +151,9 @@ TEST(window_fit, a_frame_of_any_size_keeps_its_shape_in_the_drawable) {
         {"200x150 at 4x, exact", {200, 150}, 800, 720, {0, 0, 800, 720}},
         {"200x150 wide: bars left and right", {200, 150}, 1000, 600, {167, 0, 666, 600}},
         {"317x100 tall: bars above and below", {317, 100}, 634, 1000, {0, 380, 634, 240}},
+        // 414 rows are 496.8 on screen: the window's height is rounded down.
+        {"324x414 in its own window", {324, 414}, 324, 496, {0, 0, 324, 496}},
+        {"324x414 at 3x in its own window", {324, 414}, 972, 1490, {0, 0, 972, 1490}},
     };
     for (const picture_case& c : cases) {
         SCOPED_TRACE(c.name);

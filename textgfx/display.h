@@ -29,6 +29,21 @@ void set_display_title(const char* title);
 // The title now set.
 const char* display_title();
 
+// Says whether standard input was read to its end for the picture itself
+// (the text of --text-file -). Its end then says nothing about a key: the
+// terminal waits for one typed on it alone, where otherwise a redirected
+// input's byte or end is a key too. Headless, with no keys of its own, still
+// takes the end as its key; the window never reads standard input.
+void set_display_input_spent(bool spent);
+// What set_display_input_spent said last; false until it is called.
+bool display_input_spent();
+// Says whether the run has failed already, its messages out (a text with
+// characters that have no glyph): where the window program ends the run
+// (display_wait_for_key), it then ends with status 1 after the key, as the
+// run would.
+void set_display_run_failed(bool failed);
+bool display_run_failed();
+
 // The calls come in this order: choose_display (optional), display_open,
 // then, when it returned true, display_wait_for_key and display_close.
 //

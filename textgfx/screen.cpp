@@ -10,10 +10,8 @@
 namespace {
 
 // The emulated display memory. It exists for the whole run, so the frame that
-// the backend was given stays valid until display_close. The static
-// program's layout puts it right after the small variables
-// (driver/cold_code.ld), where its first rows share a page with them.
-alignas(64) std::uint8_t display_memory[frame_buffer_bytes];
+// the backend was given stays valid until display_close.
+std::uint8_t display_memory[frame_buffer_bytes];
 bool display_is_open = false;
 // Whether anything can have been drawn since the program started; before
 // that the memory is still zero, as static storage starts, and is left

@@ -164,7 +164,7 @@ case_truetype() {
     fi
     bring_in "$dir" dejavu "$dir/dejavu.bdf" || return 1
     # Its codes past 255 are left out, and named.
-    if ! grep -q 'glyphs of codes over 255 left out: 256-' "$dir/dejavu.notes"; then
+    if ! grep -q 'glyphs of codes over 255 left out: 0x100-' "$dir/dejavu.notes"; then
         echo "dejavu: the codes left out are not named: $(cat "$dir/dejavu.notes")"
         return 1
     fi

@@ -46,8 +46,8 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "${leak_check[@]}" \
 status=$?
 [ "$status" -eq 0 ] || fail "the headless run ended with status $status"
 [ -f temp.wfn ] || fail "the headless run wrote no temp.wfn"
-# The converted font is written unnamed and then named temp.wfn; seeing that
-# shows strace watched the whole run.
+# The converted font is written under a temporary name and renamed to
+# temp.wfn; seeing that shows strace watched the whole run.
 grep -q -E '^[0-9]+ +rename[a-z0-9]*\(.*"temp\.wfn"' calls.txt || fail "strace saw no renaming to temp.wfn"
 opened=$(grep -E 'openat\(.*\.so' calls.txt | grep -v ENOENT | head -n 3)
 loaded=$(echo "$opened" | grep -i -E 'sdl|libX11|wayland')

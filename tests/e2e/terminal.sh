@@ -8,13 +8,17 @@
 # (a cursor key, Ctrl-C, redirected input, SIGTERM, SIGHUP, SIGUSR1, SIGALRM,
 # a crash signal) must leave the terminal as it was: the same settings, the
 # main screen with its text, the cursor shown, and nothing left over for the
-# shell to read.
+# shell to read. Beside those cases, in servers of their own, the chart of a
+# 256-character font and a text proof given on standard input (see
+# lib/pictures.sh) must show exactly as the PNG of the same command, the
+# text's run ending with status 1; and the chart on a terminal too small for
+# it is scaled, with the hint under it and the note on standard error.
 #
 # Usage: bash terminal.sh GLYMMER SOURCE_DIR. Exit 77 (skipped) when tmux or a
 # font is missing, except under CI, where a missing tool is a failure.
 set -u
 
-glymmer=$1
+glymmer=$(realpath "$1")
 source_dir=$2
 tools=$(dirname "$glymmer")/tests
 dump_frame=${GLYMMER_DUMP_FRAME:-$tools/dump_frame}
@@ -30,7 +34,9 @@ skip_or_fail() {
     exit 77
 }
 
-command -v tmux >/dev/null || skip_or_fail "tmux is not installed"
+for tool in tmux convert identify; do
+    command -v "$tool" >/dev/null || skip_or_fail "$tool is not installed"
+done
 for tool in "$dump_frame" "$check_picture" "$show_frame"; do
     if [ ! -x "$tool" ]; then
         echo "FAIL: the test tool $tool is not built"
@@ -40,6 +46,8 @@ done
 
 # shellcheck source=lib/first_font.sh
 . "$(dirname "$0")/lib/first_font.sh"
+# shellcheck source=lib/pictures.sh
+. "$(dirname "$0")/lib/pictures.sh"
 font=$(first_font "$source_dir")
 [ -n "$font" ] || { echo "SKIP: no font to show"; exit 77; }
 
@@ -82,8 +90,10 @@ fi
 
 # One run as the shell's foreground job. Saves the terminal settings before
 # and after, the status, and then the next line the shell reads from the
-# terminal: a key's unread bytes would show at its start.
-cat >"$work/pane_run.sh" <<EOF
+# terminal: a key's unread bytes would show at its start. The chart's and
+# the text's arguments are those link_picture_fonts set, if it was called.
+write_pane_run() {
+    cat >"$work/pane_run.sh" <<EOF
 cd $(printf %q "$work")
 n=\$1
 printf '\033[H\033[2J'
@@ -98,6 +108,8 @@ null) sh -c "\$run" "\$n" $(printf %q "$glymmer") $(printf %q "$name") </dev/nul
 fifo) sh -c "\$run" "\$n" $(printf %q "$glymmer") $(printf %q "$name") <"\$n.fifo" ;;
 frame) sh -c "\$run" "\$n" $(printf %q "$show_frame") 157 93 "\$n.frame.ppm" ;;
 large-frame) sh -c "\$run" "\$n" $(printf %q "$show_frame") 400 300 "\$n.frame.ppm" ;;
+chart) sh -c "\$run" "\$n" $(printf %q "$glymmer") ${chart_arguments[@]+$(printf '%q ' "${chart_arguments[@]}")} ;;
+text) sh -c "\$run" "\$n" $(printf %q "$glymmer") ${text_arguments[@]+$(printf '%q ' "${text_arguments[@]}")} <text.txt ;;
 esac
 echo \$? >"\$n.status.part"
 stty -a >"\$n.after"
@@ -106,6 +118,8 @@ IFS= read -r line
 printf '%s\n' "\$line" >"\$n.line.part"
 mv "\$n.line.part" "\$n.line"
 EOF
+}
+write_pane_run
 
 failures=0
 fail() {
@@ -198,6 +212,65 @@ start_run() {
     wait_until '[ -s "$work/$n.pid" ]' || fail "glymmer did not start"
 }
 
+# The chart and the text, in a work directory and tmux servers of their own,
+# run in the background beside the cases below. Ends with the number of
+# checks that failed as its status.
+picture_cases() {
+    work=$work/pictures
+    socket_base=$socket_base-pictures
+    socket=$socket_base-0
+    failures=0
+    mkdir -p "$work"
+    trap stop_server EXIT
+    if ! link_picture_fonts "$work" "$source_dir" ||
+        ! write_expected_frame "$work" chart 0 "${chart_arguments[@]}" ||
+        ! write_expected_frame "$work" text "$text_status" "${text_arguments[@]}"; then
+        echo "FAIL [pictures]: no frame of the chart or of the text"
+        exit 1
+    fi
+    write_pane_run
+    local entry number=0 frame_w frame_h
+    for entry in "the chart|chart|0" "the text on standard input|text|$text_status"; do
+        IFS='|' read -r case_name input expected <<<"$entry"
+        number=$((number + 1))
+        if ! start_shell; then
+            fail "the shell in tmux did not start"
+            continue
+        fi
+        start_run "$number" "$input"
+        expected_frame=$work/$input.ppm
+        if check_shown; then
+            tmx send-keys -t e2e q
+            check_restored "$expected"
+            tmx capture-pane -p -J -t e2e >"$work/capture.txt"
+            grep -q 'scaled down' "$work/capture.txt" && fail "an exact picture noted as scaled"
+        else
+            kill -s KILL "$(cat "$work/$n.pid" 2>/dev/null)" 2>/dev/null
+        fi
+    done
+
+    # Too small for the chart: scaled, the hint under it, the note after.
+    case_name="the chart, scaled"
+    read -r frame_w frame_h < <(frame_size_of "$work/chart.ppm")
+    local exact="$(((frame_w + 1) / 2))x$(((frame_h + 3) / 4))"
+    if start_shell 80x24; then
+        start_run 9 chart
+        wait_until 'capture; grep -q "Exact picture from $exact cells; this terminal has 80x24[.]" "$work/capture.txt"' ||
+            fail "no hint under the scaled picture: $(grep -v '^ *$' "$work/capture.txt" | tail -1)"
+        tmx send-keys -t e2e q
+        check_restored 0
+        tmx capture-pane -p -J -t e2e >"$work/capture.txt"
+        grep -q "^glymmer: the ${frame_w}x$frame_h frame was shown scaled down, some of its pixels left out; a terminal of $exact cells shows it exactly$" "$work/capture.txt" ||
+            fail "no note on standard error: $(grep -v '^ *$' "$work/capture.txt" | tail -3)"
+    else
+        fail "the shell in tmux did not start"
+    fi
+    [ $failures = 0 ] && echo "the chart and the text passed with $picture_font"
+    exit $((failures > 0))
+}
+(picture_cases) >"$work/pictures.log" 2>&1 &
+pictures_pid=$!
+
 # Each case: a name, how standard input is given, how the run is ended, the
 # status the shell then reports (a signal's default action: 128 + it), and the
 # terminal's size in cells when not the default. tmux answers the query for
@@ -287,6 +360,9 @@ if start_shell; then
 else
     fail "the shell in tmux did not start"
 fi
+
+wait "$pictures_pid" || failures=$((failures + 1))
+cat "$work/pictures.log"
 
 if [ $failures -ne 0 ]; then
     echo "$failures checks failed"

@@ -6,7 +6,11 @@
 # temp.wfn left behind; and standard input, ended (a launcher's /dev/null) or
 # giving a byte, ends nothing. A frame of another size (the show_frame tool,
 # through the window program as glymmer's) shows the same way, pixel for
-# pixel in its own shape.
+# pixel in its own shape. The chart of a 256-character font and a text proof
+# (lib/pictures.sh), each on a private Xvfb of its own beside the rest, show
+# in a window fitted to the desktop at the largest whole multiple, pixel for
+# pixel as the PNG of the same command, and a key ends each with its status
+# (1 for the text, which holds a character the code page lacks).
 #
 #   bash window.sh GLYMMER SOURCE_DIR
 #
@@ -38,6 +42,9 @@ expect_y=40
 # shellcheck source=lib/outcome.sh
 . "$(dirname "$0")/lib/outcome.sh"
 
+# shellcheck source=lib/pictures.sh
+. "$(dirname "$0")/lib/pictures.sh"
+
 for tool in Xvfb xauth xdotool import convert compare identify; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
@@ -58,8 +65,12 @@ sample_font=$source_dir/samples/sample.fnt
 work=$(mktemp -d)
 xvfb_pid=
 glymmer_pid=
+picture_pids=()
 cleanup() {
     [ -n "$glymmer_pid" ] && kill "$glymmer_pid" 2>/dev/null
+    for pid in "${picture_pids[@]}"; do
+        kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    done
     stop_xvfb
     exec 3>&- 2>/dev/null
     [ -n "${GLYMMER_KEEP_WORK:-}" ] && echo "kept $work" || rm -rf "$work"
@@ -145,11 +156,17 @@ read_geometry() {
 # just after it appears. $2 names the case.
 expect_picture() {
     local expected=$1 what=$2 frame_w=${3:-320} frame_h=${4:-200} pic_w pic_h pic_x pic_y
-    local differ i across down
+    local differ i across down whole
     across=$((frame_w * 5)) down=$((frame_h * 6))
     read_geometry
     if [ $((win_w * down)) -gt $((win_h * across)) ]; then
         pic_h=$win_h pic_w=$((win_h * across / down))
+        # A window at a whole multiple has its height rounded down: the
+        # multiple is shown whole, at the height it rounds to.
+        whole=$(((pic_w + frame_w - 1) / frame_w * frame_w))
+        if [ "$whole" -le "$win_w" ] && [ $((whole * down / across)) -le "$win_h" ]; then
+            pic_w=$whole pic_h=$((whole * down / across))
+        fi
     else
         pic_w=$win_w pic_h=$((win_w * down / across))
     fi
@@ -182,6 +199,72 @@ $((pic_x - win_x + pic_w - 1)),$((pic_y - win_y + pic_h - 1))" "$work/bars.png"
     brightest=$(convert "$work/bars.png" -format '%[max]' info:)
     [ "$brightest" = 0 ] || fail "$1: the bars around the picture are not black"
 }
+
+# One picture run, its window on a private Xvfb of its own: the largest
+# whole multiple of the frame's shape that the desktop holds, centred; the
+# frame pixel for pixel; a key ends the run with the status given.
+picture_window_case() {
+    local name=$1 expected_status=$2 frame_w frame_h scale want_w want_h status
+    shift 2
+    work=$pictures/$name
+    glymmer_pid=
+    mkdir -p "$work"
+    trap 'kill "$glymmer_pid" 2>/dev/null; stop_xvfb' EXIT
+    fail() {
+        local message=$*
+        echo "FAIL: [$name] ${message#"[$name] "}"
+        exit 1
+    }
+    start_xvfb "$work" "$screen_w" "$screen_h" || fail "Xvfb did not start"
+    read -r frame_w frame_h < <(frame_size_of "$pictures/$name.ppm")
+    scale=1
+    while [ $(((scale + 1) * frame_w)) -le $screen_w ] &&
+        [ $(((scale + 1) * frame_h * 6 / 5)) -le $screen_h ]; do
+        scale=$((scale + 1))
+    done
+    want_w=$((scale * frame_w)) want_h=$((scale * frame_h * 6 / 5))
+    local font_name=${picture_font##*/}
+    title_pattern="^GLYMMER: ${font_name//./\\.}\$"
+    (cd "$pictures" && exec "$glymmer" "$@" <text.txt >"$work/out.txt" 2>"$work/err.txt") &
+    glymmer_pid=$!
+    window=$(timeout 20 xdotool search --sync --name "$title_pattern" | head -n 1)
+    [ -n "$window" ] || fail "no window titled 'GLYMMER: ${picture_font##*/}' appeared"
+    read_geometry
+    [ "$win_w" -eq $want_w ] && [ "$win_h" -eq $want_h ] ||
+        fail "the window is ${win_w}x$win_h, not ${want_w}x$want_h"
+    [ "$win_x" -eq $(((screen_w - want_w) / 2)) ] && [ "$win_y" -eq $(((screen_h - want_h) / 2)) ] ||
+        fail "the window is at $win_x,$win_y, not centred"
+    expect_picture "$pictures/$name.ppm" "[$name] the ${frame_w}x$frame_h frame at ${scale}x" \
+        "$frame_w" "$frame_h"
+    xdotool windowfocus --sync "$window"
+    xdotool key a
+    for _ in $(seq 200); do
+        kill -0 "$glymmer_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    wait "$glymmer_pid"
+    status=$?
+    glymmer_pid=
+    [ "$status" -eq "$expected_status" ] ||
+        fail "status $status, not $expected_status, stderr: $(cat "$work/err.txt")"
+    window_exists && fail "the window is still there"
+    echo "ok: [$name] a key ends the run with status $status"
+}
+
+pictures=$work/pictures
+mkdir -p "$pictures"
+link_picture_fonts "$pictures" "$source_dir" || fail "no font for the chart and the text"
+write_expected_frame "$pictures" chart 0 "${chart_arguments[@]}" || fail "no chart frame"
+write_expected_frame "$pictures" text "$text_status" "${text_arguments[@]}" || fail "no text frame"
+for picture in chart text; do
+    if [ $picture = chart ]; then
+        (picture_window_case chart 0 "${chart_arguments[@]}") >"$pictures/$picture.log" 2>&1 &
+    else
+        (picture_window_case text "$text_status" "${text_arguments[@]}") \
+            >"$pictures/$picture.log" 2>&1 &
+    fi
+    picture_pids+=($!)
+done
 
 # Standard input is a FIFO that this script holds open for writing, so the
 # program sees redirected input that neither has a byte nor ends.
@@ -284,5 +367,12 @@ glymmer_pid=
 [ "$status" -eq 0 ] || fail "a 200x150 frame: status $status, stderr: $(cat "$work/err.txt")"
 window_exists && fail "a 200x150 frame: the window is still there"
 echo "ok: a 200x150 frame: a key ends the run with status 0"
+
+pictures_failed=0
+for i in "${!picture_pids[@]}"; do
+    wait "${picture_pids[$i]}" || pictures_failed=1
+done
+cat "$pictures/chart.log" "$pictures/text.log"
+[ $pictures_failed = 0 ] || fail "a picture's window did not show it"
 
 exit 0

@@ -202,9 +202,10 @@ quit 0x0 XCOMPOSEFILE=$user"
 # it over: the frame's width and height as little-endian 16-bit words, then
 # $4 pixels. A whole frame of any size shows (here headless, the display
 # being absent); one with more or fewer pixels than its size is refused with
-# status 2.
+# status 2. The arguments after $6 follow the title.
 frame_in_a_file() {
     local name=$1 width=$2 height=$3 bytes=$4 expect_status=$5 expect_err=$6 dir status
+    shift 6
     dir=$(case_dir "$name")
     {
         # shellcheck disable=SC2059
@@ -212,7 +213,7 @@ frame_in_a_file() {
             $((height & 255)) $((height >> 8)))"
         head -c "$bytes" /dev/zero
     } >"$dir/frame"
-    (cd "$dir" && DISPLAY=$absent_display "$window_program" 3 "GLYMMER: x" 3<"$dir/frame" \
+    (cd "$dir" && DISPLAY=$absent_display "$window_program" 3 "GLYMMER: x" "$@" 3<"$dir/frame" \
         </dev/null >"$dir/out" 2>"$dir/err")
     status=$?
     [ "$status" -eq "$expect_status" ] || note_failure "$name" "status $status"
@@ -296,6 +297,15 @@ side_by_side frame_in_a_file "a frame cut short in a file" 320 200 63999 2 \
     "glymmer-window: started by glymmer, with the descriptor of a frame"
 side_by_side frame_in_a_file "a frame with a byte too many in a file" 37 23 852 2 \
     "glymmer-window: started by glymmer, with the descriptor of a frame"
+# The words after the title: a run that failed already ends with status 1
+# after the key, on whatever screen took over from the window; words out of
+# their order, or unknown, are refused.
+side_by_side frame_in_a_file "a frame of a run that failed" 37 23 851 1 "$notice" \
+    input-spent failed
+side_by_side frame_in_a_file "words out of their order" 37 23 851 2 \
+    "glymmer-window: started by glymmer, with the descriptor of a frame" failed window
+side_by_side frame_in_a_file "an unknown word" 37 23 851 2 \
+    "glymmer-window: started by glymmer, with the descriptor of a frame" status=1
 wait "${cases[@]}"
 
 expect_no_notes "SDL lacks a function, the window named"

@@ -30,7 +30,8 @@ launch_terminal() {
 }
 
 # xterm holds the largest sixel image to its window, so a window made larger
-# must be asked again before the larger picture fits.
-extra_pixel_cases=("grow 60 24 100 40")
+# must be asked again before the larger picture fits. The chart on a
+# terminal too small for it is scaled, and the run says so.
+extra_pixel_cases=("grow 60 24 100 40" "chart-scaled 60 12")
 
 run_pixel_cases "$@"

@@ -1,5 +1,6 @@
 #include "support/game_builder.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "fuzz/archive_checks.h"
@@ -91,8 +92,11 @@ byte_vector font_resource(int seed, int line_height, int count) {
     return byte_vector(file.begin() + 2, file.end());
 }
 
+// Sized whole and copied into: GCC 12 warns falsely (-Warray-bounds) of an
+// insert at the end of a vector that began with two bytes.
 byte_vector font_file_of(const byte_vector& resource) {
-    byte_vector file = {0x87, 0x00};
-    file.insert(file.end(), resource.begin(), resource.end());
+    byte_vector file(2 + resource.size());
+    file[0] = 0x87;
+    std::copy(resource.begin(), resource.end(), file.begin() + 2);
     return file;
 }

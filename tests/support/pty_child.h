@@ -1,6 +1,6 @@
-// A child process on a pseudo-terminal of its own, for the tests that play a
-// terminal: the pty, the fork, and a pipe on which the child reports what it
-// saw. The child is killed and reaped when the object goes, so an assertion
+// A child process on a pseudo-terminal of its own, the one harness of every
+// test that plays a terminal: the pty, the fork, and a pipe on which the
+// child reports what it saw. The child is killed and reaped when the object goes, so an assertion
 // that fails after the fork never leaves it running.
 #pragma once
 
@@ -45,6 +45,9 @@ class pty_child {
     int wait();
     // Reads one report of size bytes from the child; false when none came.
     bool read_report(void* report, std::size_t size);
+    // The read end of the report pipe, to poll beside the terminal; -1
+    // before start.
+    int report() const { return report_read_; }
 
   private:
     int master_ = -1;

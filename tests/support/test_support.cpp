@@ -17,6 +17,12 @@
 namespace fs = std::filesystem;
 
 const char glymmer_banner[] = "GLYMMER: Display a SCI font, by the GLYMMER authors\n";
+const char glymmer_usage[] =
+    "\nUsage: GLYMMER font.xxx\n"
+    "\nWhere FONT.XXX is a file extracted by a SCI Decoder.\n"
+    "That is an SCI font resource in a file of its own, as an SCI resource\n"
+    "extraction tool or glymmer --extract saves it; GAME/font.N reads font N\n"
+    "straight from the game in the folder GAME (glymmer --list GAME lists them).\n";
 const char headless_notice[] = "glymmer: no display or terminal to show the sheet on; "
                                "--png FILE FONT saves it as a picture\n";
 
@@ -238,15 +244,23 @@ std::uint16_t get_le16(const byte_vector& bytes, std::size_t at) {
     return static_cast<std::uint16_t>(bytes.at(at) | (bytes.at(at + 1) << 8));
 }
 
-std::string other_count_line(const std::string& font_as_typed, const byte_vector& font) {
-    if (font.size() < sci_count_at + 2 || font[0] != 0x87) {
-        return "";
+std::string check_failure_line(const std::string& font_as_typed, const byte_vector& font) {
+    const std::string start = "glymmer: " + font_as_typed;
+    if (font.empty() || font[0] != 0x87) {
+        return start + ": not a valid SCI font: it does not begin with the marker 0x87\n";
+    }
+    if (font.size() < sci_count_at + 2) {
+        return start + ": too short to hold its character count\n";
     }
     int count = get_le16(font, sci_count_at);
-    if (count < 1 || count > 256 || count == 128) {
+    if (count == 128) {
         return "";
     }
-    return "glymmer: " + font_as_typed + " has " + std::to_string(count) +
+    if (count < 1 || count > 256) {
+        return start + ": a font of " + std::to_string(count) +
+               " characters; an SCI font has 1 to 256\n";
+    }
+    return start + " has " + std::to_string(count) +
            " characters; --chart shows fonts of 1 to 256, and --text, --bdf, --extract and --list "
            "take them\n";
 }

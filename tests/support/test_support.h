@@ -70,6 +70,10 @@ bool private_mounts_allowed();
 // The program's banner line, as every run prints it first.
 extern const char glymmer_banner[];
 
+// The usage text after the banner: the DOS program's lines first, then
+// where fonts come from today.
+extern const char glymmer_usage[];
+
 // The line on standard error of a run whose sheet no screen could show.
 extern const char headless_notice[];
 
@@ -85,10 +89,10 @@ std::string past_end_warning(const std::string& font_as_typed, int past_end);
 // the warning for glyphs past the end, if any, then the headless notice.
 std::string headless_sheet_stderr(const std::string& font_as_typed, const byte_vector& sci);
 
-// The second line on standard error of a sheet run on a font whose count the
-// sheet refuses but other actions take (1 to 256, not 128); empty for any
-// other font.
-std::string other_count_line(const std::string& font_as_typed, const byte_vector& font);
+// The line on standard error beside the DOS message of a sheet run whose font
+// the check refused (no marker, no count, a count other than 128: for 1 to
+// 256 it names the options that take it); empty for a font of 128.
+std::string check_failure_line(const std::string& font_as_typed, const byte_vector& font);
 
 // One glyph of an SCI font as a test writes it.
 struct sci_glyph {

@@ -11,8 +11,9 @@ int headless_wait_for_key();
 void headless_close();
 
 // The terminal: the picture drawn with character cells. False when the
-// terminal cannot be used.
-bool terminal_open(frame_view frame);
+// terminal cannot be used. input_spent: standard input gives no keys, even
+// when it is redirected (display.h, set_display_input_spent).
+bool terminal_open(frame_view frame, bool input_spent);
 int terminal_wait_for_key();
 void terminal_close();
 

@@ -21,13 +21,15 @@ display_backend open_backend = display_headless;
 bool shown_nowhere = false;
 // The frame the open screen shows, for a fallback after the window.
 frame_view open_frame = {nullptr, 0, 0};
+bool input_spent = false;
+bool run_failed = false;
 
 bool open_backend_for(display_backend backend, frame_view frame) {
     switch (backend) {
     case display_window:
         return window_open(frame, chosen_backend == display_window);
     case display_terminal:
-        return terminal_open(frame);
+        return terminal_open(frame, input_spent);
     case display_headless:
         headless_open(frame);
         return true;
@@ -83,6 +85,22 @@ bool window_display_possible() {
 
 void choose_display(display_backend backend) {
     chosen_backend = backend;
+}
+
+void set_display_input_spent(bool spent) {
+    input_spent = spent;
+}
+
+bool display_input_spent() {
+    return input_spent;
+}
+
+void set_display_run_failed(bool failed) {
+    run_failed = failed;
+}
+
+bool display_run_failed() {
+    return run_failed;
 }
 
 display_backend current_display() {

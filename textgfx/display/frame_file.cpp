@@ -2,11 +2,9 @@
 // program.
 #include "textgfx/display/frame_file.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstddef>
 
+#include "common/file_io.h"
 #include "common/le16.h"
 
 namespace {
@@ -15,40 +13,6 @@ bool size_fits(int width, int height) {
     return width >= 1 && height >= 1 && width <= frame_file_max_side &&
            height <= frame_file_max_side &&
            static_cast<long>(width) * height <= frame_file_max_pixels;
-}
-
-bool write_bytes(int descriptor, const std::uint8_t* bytes, std::size_t count) {
-    while (count > 0) {
-        ssize_t step = write(descriptor, bytes, count);
-        if (step < 0 && errno == EINTR) {
-            continue;
-        }
-        if (step <= 0) {
-            return false;
-        }
-        bytes += step;
-        count -= static_cast<std::size_t>(step);
-    }
-    return true;
-}
-
-// Reads up to count bytes, fewer only at the end of the file; -1 on an error.
-long read_bytes(int descriptor, std::uint8_t* bytes, std::size_t count) {
-    std::size_t got = 0;
-    while (got < count) {
-        ssize_t step = read(descriptor, bytes + got, count - got);
-        if (step < 0 && errno == EINTR) {
-            continue;
-        }
-        if (step < 0) {
-            return -1;
-        }
-        if (step == 0) {
-            break;
-        }
-        got += static_cast<std::size_t>(step);
-    }
-    return static_cast<long>(got);
 }
 
 } // namespace
@@ -60,15 +24,15 @@ bool write_frame_file(int descriptor, frame_view frame) {
     std::uint8_t header[frame_file_header_bytes];
     write_le16(header, static_cast<std::uint16_t>(frame.width));
     write_le16(header + 2, static_cast<std::uint16_t>(frame.height));
-    return write_bytes(descriptor, header, sizeof header) &&
-           write_bytes(descriptor, frame.pixels,
-                       static_cast<std::size_t>(frame.width) *
-                           static_cast<std::size_t>(frame.height));
+    return write_all(descriptor, header, sizeof header) &&
+           write_all(descriptor, frame.pixels,
+                     static_cast<std::size_t>(frame.width) *
+                         static_cast<std::size_t>(frame.height));
 }
 
 bool read_frame_file(int descriptor, frame_pixels& frame) {
     std::uint8_t header[frame_file_header_bytes];
-    if (read_bytes(descriptor, header, sizeof header) != frame_file_header_bytes) {
+    if (read_all(descriptor, header, sizeof header) != frame_file_header_bytes) {
         return false;
     }
     int width = read_le16(header);
@@ -80,8 +44,8 @@ bool read_frame_file(int descriptor, frame_pixels& frame) {
     frame.pixels.resize(count);
     // One byte more than the frame, to see that nothing follows it.
     std::uint8_t beyond = 0;
-    if (read_bytes(descriptor, frame.pixels.data(), count) != static_cast<long>(count) ||
-        read_bytes(descriptor, &beyond, 1) != 0) {
+    if (read_all(descriptor, frame.pixels.data(), count) != static_cast<ssize_t>(count) ||
+        read_all(descriptor, &beyond, 1) != 0) {
         frame.pixels.clear();
         return false;
     }

@@ -360,7 +360,7 @@ void report_scaled_picture() {
 
 } // namespace
 
-bool terminal_open(frame_view frame) {
+bool terminal_open(frame_view frame, bool input_spent) {
     if (terminal_active || !isatty(STDOUT_FILENO) || !terminal_takes_escapes()) {
         return false;
     }
@@ -377,8 +377,9 @@ bool terminal_open(frame_view frame) {
     struct stat input;
     struct stat output;
     // Standard input that is not this terminal (a file, a pipe, another
-    // terminal) gives a key too, a byte or its end.
-    if (fstat(STDIN_FILENO, &input) == 0 && fstat(STDOUT_FILENO, &output) == 0 &&
+    // terminal) gives a key too, a byte or its end, unless the run has read
+    // it to its end already, for the picture.
+    if (!input_spent && fstat(STDIN_FILENO, &input) == 0 && fstat(STDOUT_FILENO, &output) == 0 &&
         !(S_ISCHR(input.st_mode) && input.st_rdev == output.st_rdev)) {
         other_input = STDIN_FILENO;
     }

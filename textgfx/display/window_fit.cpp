@@ -49,6 +49,16 @@ pixel_rect fit_picture(frame_size frame, int width, int height) {
     if (width * shape_y > height * shape_x) {
         picture.height = height;
         picture.width = static_cast<int>(height * shape_x / shape_y);
+        // A window made for the frame at a whole multiple has its height
+        // rounded down (fit_window), so the exact shape falls short of the
+        // multiple by a fraction of a column: the multiple is taken, with
+        // that rounded height, so that every column stays as wide as the
+        // others and none is left out.
+        int whole = (picture.width + frame.width - 1) / frame.width * frame.width;
+        if (whole <= width && picture_height_for(frame, whole) <= height) {
+            picture.width = whole;
+            picture.height = picture_height_for(frame, whole);
+        }
     } else {
         picture.width = width;
         picture.height = static_cast<int>(width * shape_y / shape_x);

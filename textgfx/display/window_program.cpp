@@ -27,8 +27,12 @@ constexpr const char window_program_name[] = "glymmer-window";
 // the folder of the program itself.
 constexpr const char installed_folder[] = "../libexec/glymmer/";
 
-// The argument that tells the window program to show a window or nothing.
+// The arguments that tell the window program to show a window or nothing,
+// that standard input was read to its end for the picture, and that the run
+// ends with status 1.
 constexpr const char only_window_argument[] = "window";
+constexpr const char input_spent_argument[] = "input-spent";
+constexpr const char run_failed_argument[] = "failed";
 
 char window_program_path[PATH_MAX];
 frame_view handed_frame = {nullptr, 0, 0};
@@ -116,8 +120,21 @@ void exec_window_program() {
         std::snprintf(descriptor, sizeof descriptor, "%d", frame_file);
         char only_window[sizeof only_window_argument];
         std::memcpy(only_window, only_window_argument, sizeof only_window);
-        char* arguments[] = {window_program_path, descriptor, const_cast<char*>(display_title()),
-                             handed_only_window ? only_window : nullptr, nullptr};
+        char input_spent[sizeof input_spent_argument];
+        std::memcpy(input_spent, input_spent_argument, sizeof input_spent);
+        char run_failed[sizeof run_failed_argument];
+        std::memcpy(run_failed, run_failed_argument, sizeof run_failed);
+        char* arguments[7] = {window_program_path, descriptor, const_cast<char*>(display_title())};
+        char** next = arguments + 3;
+        if (handed_only_window) {
+            *next++ = only_window;
+        }
+        if (display_input_spent()) {
+            *next++ = input_spent;
+        }
+        if (display_run_failed()) {
+            *next = run_failed;
+        }
         std::fflush(nullptr);
         execv(window_program_path, arguments);
     }

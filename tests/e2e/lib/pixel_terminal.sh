@@ -17,7 +17,14 @@
 # after a resize where the case asks for one), and a key must end the run with
 # status 0, leaving the area clear and the cursor shown. The case named
 # "frame" runs the show_frame tool instead, on a test frame of 200x150, which
-# must show the same way in its own shape (10:9).
+# must show the same way in its own shape (10:9). The cases named "chart" and
+# "text" show the chart of a 256-character font and a text proof, its text on
+# standard input (lib/pictures.sh), which must show the same way as the PNG of
+# the same command, the text's run ending with status 1 (a character the
+# code page lacks) and neither telling of a scaled picture on standard error;
+# a name ending in "-scaled" is a terminal too small for the exact picture,
+# whose run, once the picture is up and a key ends it, tells on standard
+# error what terminal shows the frame exactly.
 
 # Colours no VGA colour comes near, so that the picture stands out from the
 # empty terminal: its background, its black (colour 0, in which the program
@@ -31,6 +38,8 @@ screen_size=(1200 800)
 . "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 # shellcheck source=first_font.sh
 . "$(dirname "${BASH_SOURCE[0]}")/first_font.sh"
+# shellcheck source=pictures.sh
+. "$(dirname "${BASH_SOURCE[0]}")/pictures.sh"
 
 pixel_fail() {
     echo "FAIL: $*"
@@ -69,6 +78,14 @@ picture_shown() {
 area_cleared() {
     shoot && "$check_picture" cleared "$case_dir/shot.ppm" "$1" \
         "$terminal_background,$terminal_black" "$terminal_cursor" >"$case_dir/check.txt"
+}
+
+# Something other than the empty terminal shows in the area.
+area_drawn() {
+    shoot || return 1
+    "$check_picture" cleared "$case_dir/shot.ppm" "$1" "$terminal_background,$terminal_black" \
+        "$terminal_cursor" >"$case_dir/check.txt"
+    [ $? = 1 ]
 }
 
 # Whether the emulator has drawn its window once: its bottom right corner
@@ -113,20 +130,36 @@ case_cleanup() {
 pixel_case() {
     local name=$1 columns=$2 rows=$3 resize_columns=${4:-} resize_rows=${5:-}
     local started=$SECONDS window area cleared_area status program arguments
+    local expected_status=0 input='' scaled='' note
     case_dir=$work/$name
     program=$glymmer
     arguments=$(printf %q "$font_name")
-    if [ "$name" = frame ]; then
+    mkdir -p "$case_dir/home"
+    case $name in
+    frame)
         program=$show_frame
         arguments="200 150 $(printf %q "$case_dir/frame.ppm")"
         frame=$case_dir/frame.ppm
-    fi
-    mkdir -p "$case_dir/home"
+        ;;
+    chart* | text*)
+        # The same operand as the PNG run's, so the chart's header is too.
+        link_picture_fonts "$case_dir" "$source_dir" || pixel_fail "[$name] no font"
+        arguments=$(printf '%q ' "${chart_arguments[@]}")
+        frame=$work/chart.ppm
+        if [[ $name == text* ]]; then
+            arguments=$(printf '%q ' "${text_arguments[@]}")
+            frame=$work/text.ppm
+            expected_status=$text_status
+            input='<text.txt'
+        fi
+        [[ $name == *-scaled ]] && scaled=yes
+        ;;
+    esac
     trap case_cleanup EXIT
     fail() { pixel_fail "[$name] $*"; }
     # The checker's verdict on the last screenshot says what was wrong.
     fail_check() { fail "$*: $(cat "$case_dir/check.txt" 2>/dev/null)"; }
-    ln -s "$font" "$case_dir/$font_name"
+    ln -sf "$font" "$case_dir/$font_name"
     # The emulators keep their settings, caches and sockets under these.
     export HOME=$case_dir/home XDG_CONFIG_HOME=$case_dir/home/config \
         XDG_CACHE_HOME=$case_dir/home/cache XDG_RUNTIME_DIR=$case_dir/home/run
@@ -144,7 +177,7 @@ cd $(printf %q "$case_dir") || exit
 stty size >size.part && mv size.part size
 until [ -e go ]; do sleep 0.1; done
 sh -c 'echo \$\$ >pid; exec env -u DISPLAY -u WAYLAND_DISPLAY "\$0" "\$@" 2>stderr.txt' \
-    $(printf %q "$program") $arguments
+    $(printf %q "$program") $arguments $input
 echo \$? >status.part && mv status.part status
 stty -icanon -echo min 0 time 3 && head -c 256 >left.part && mv left.part left
 stty sane
@@ -168,8 +201,15 @@ EOF
     echo "[$name] $emulator: ${columns}x$rows cells of ${cell_w}x$cell_h pixels"
 
     text_area_less_bottom
-    poll 20 picture_shown "$area" || fail_check "${columns}x$rows cells"
-    echo "[$name] ${columns}x$rows cells: $(cat "$case_dir/check.txt")"
+    if [ -n "$scaled" ]; then
+        # Below the banner's line.
+        poll 20 area_drawn "${area%%+*}+$win_x+$((win_y + cell_h))" ||
+            fail "no picture on ${columns}x$rows cells"
+        echo "[$name] ${columns}x$rows cells: a picture is drawn"
+    else
+        poll 20 picture_shown "$area" || fail_check "${columns}x$rows cells"
+        echo "[$name] ${columns}x$rows cells: $(cat "$case_dir/check.txt")"
+    fi
 
     if [ -n "$resize_columns" ]; then
         xdotool windowsize "$window" $((resize_columns * cell_w + spare_w)) \
@@ -187,7 +227,17 @@ EOF
     xdotool key space
     poll 10 test -s "$case_dir/status" || fail "a key did not end the run"
     status=$(cat "$case_dir/status")
-    [ "$status" = 0 ] || fail "status $status after a key, stderr: $(cat "$case_dir/stderr.txt")"
+    [ "$status" = "$expected_status" ] ||
+        fail "status $status after a key, stderr: $(cat "$case_dir/stderr.txt")"
+    note=$(grep 'frame was shown scaled down' "$case_dir/stderr.txt")
+    if [ -n "$scaled" ]; then
+        read -r frame_w frame_h < <(frame_size_of "$frame")
+        [[ $note =~ ^glymmer:\ the\ ${frame_w}x${frame_h}\ frame\ was\ shown\ scaled\ down,\ .*\ a\ terminal\ of\ [0-9]+x[0-9]+\ cells\ shows\ it\ exactly$ ]] ||
+            fail "no note of the scaled picture on standard error: $(cat "$case_dir/stderr.txt")"
+        echo "[$name] ${note#glymmer: }"
+    elif [ -n "$note" ]; then
+        fail "an exact picture noted as scaled: $note"
+    fi
     poll 5 test -e "$case_dir/left" || fail "the shell did not read on after the run"
     [ ! -s "$case_dir/left" ] ||
         fail "the run left bytes for the shell to read: $(od -An -c "$case_dir/left" | head -c 200)"
@@ -197,7 +247,7 @@ EOF
     text_area_less_bottom
     cleared_area="${area%%x*}x$((rows * cell_h - cell_h))+$win_x+$((win_y + cell_h))"
     poll 5 area_cleared "$cleared_area" || fail_check "after the key"
-    echo "[$name] a key: status 0; $(cat "$case_dir/check.txt") ($((SECONDS - started)) s)"
+    echo "[$name] a key: status $status; $(cat "$case_dir/check.txt") ($((SECONDS - started)) s)"
 }
 
 # GLYMMER_KEEP_WORK=1 keeps the work directory, with each case's screenshot.
@@ -211,15 +261,16 @@ remove_work() {
 
 # run_pixel_cases GLYMMER SOURCE_DIR: the checks, the headless frame, and
 # the cases side by side: two window sizes, one of them resized, a frame of
-# another size, and the emulator's extra_pixel_cases.
+# another size, the chart and the text, and the emulator's extra_pixel_cases.
 run_pixel_cases() {
     glymmer=$(realpath "$1")
-    local source_dir=$2 tools tool started=$SECONDS pids=() failed=0 i
+    source_dir=$2
+    local tools tool started=$SECONDS pids=() failed=0 i
     tools=$(dirname "$glymmer")/tests
     dump_frame=$(realpath -m "${GLYMMER_DUMP_FRAME:-$tools/dump_frame}")
     check_picture=$(realpath -m "${GLYMMER_CHECK_SCREEN_PICTURE:-$tools/check_screen_picture}")
     show_frame=$(realpath -m "${GLYMMER_SHOW_FRAME:-$(dirname "$glymmer")/show_frame}")
-    for tool in "$emulator" Xvfb xauth xdotool import; do
+    for tool in "$emulator" Xvfb xauth xdotool import convert identify; do
         command -v "$tool" >/dev/null || pixel_skip "$tool is not installed"
     done
     for tool in "$dump_frame" "$check_picture" "$show_frame"; do
@@ -236,9 +287,13 @@ run_pixel_cases() {
     frame=$work/frame.ppm
     (cd "$work" && "$dump_frame" "$font_name" "$frame" </dev/null >/dev/null) ||
         pixel_fail "the headless run of $font_name gave no frame"
+    link_picture_fonts "$work" "$source_dir" || pixel_skip "no font for the chart and the text"
+    write_expected_frame "$work" chart 0 "${chart_arguments[@]}" || pixel_fail "no chart frame"
+    write_expected_frame "$work" text "$text_status" "${text_arguments[@]}" ||
+        pixel_fail "no text frame"
 
     unset WAYLAND_DISPLAY
-    local cases=("wide 100 40 120 30" "small 60 24" "frame 100 40"
+    local cases=("wide 100 40 120 30" "small 60 24" "frame 100 40" "chart 100 40" "text 60 24"
         ${extra_pixel_cases[@]+"${extra_pixel_cases[@]}"})
     for i in "${!cases[@]}"; do
         # shellcheck disable=SC2086

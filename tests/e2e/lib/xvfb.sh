@@ -6,7 +6,10 @@
 # and its log in DIR/xvfb.log. Sets xvfb_pid and exports DISPLAY and XAUTHORITY
 # for it. Returns 1, with the log on standard output, when no server started.
 # Servers started side by side may try the same number; the one that loses
-# the lock ends, and its caller moves on to the next number.
+# the lock ends, and its caller moves on to the next number. The server never
+# resets when its last client leaves (-noreset): a busy machine may take long
+# enough over a reset that the next client, such as the program a script
+# starts right after the check here, finds no server to connect to.
 start_xvfb() {
     local dir=$1 width=$2 height=$3 cookie n i
     cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
@@ -19,7 +22,7 @@ start_xvfb() {
         fi
         : >"$XAUTHORITY"
         xauth -q -f "$XAUTHORITY" add ":$n" . "$cookie"
-        Xvfb ":$n" -auth "$XAUTHORITY" -nolisten tcp -screen 0 "${width}x${height}x24" \
+        Xvfb ":$n" -auth "$XAUTHORITY" -nolisten tcp -noreset -screen 0 "${width}x${height}x24" \
             >"$dir/xvfb.log" 2>&1 &
         xvfb_pid=$!
         export DISPLAY=":$n"
