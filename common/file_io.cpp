@@ -62,15 +62,20 @@ int read_whole_file(int descriptor, std::size_t limit, std::vector<std::uint8_t>
     // held no further than one byte past the limit.
     constexpr std::size_t block = 65536;
     bytes->clear();
-    // A regular file's whole size at once: grown block by block, the buffer
-    // would be copied at every doubling, the old and the new both held.
+    // A regular file's whole size, and a byte more to see its end, in one
+    // read: grown block by block, the buffer would be copied at every
+    // doubling, the old and the new both held; and a block larger than the
+    // file is room zeroed for nothing, page by page.
+    std::size_t next = block;
     struct stat status;
     if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-        bytes->reserve(std::min(static_cast<std::size_t>(status.st_size), limit) + 1);
+        next = std::min(static_cast<std::size_t>(status.st_size), limit) + 1;
+        bytes->reserve(next);
     }
     for (;;) {
         std::size_t have = bytes->size();
-        std::size_t wanted = std::min(block, limit + 1 - have);
+        std::size_t wanted = std::min(next, limit + 1 - have);
+        next = block;
         bytes->resize(have + wanted);
         ssize_t got = read_all(descriptor, bytes->data() + have, wanted);
         if (got < 0) {

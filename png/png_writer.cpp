@@ -13,10 +13,14 @@
 // the sheet's 8 KB, is written once to a file, and zlib is set up small
 // (level 1, a window of 1 KB, memLevel 5): its rows repeat the row above or
 // run on in one byte, which the quickest matching finds, and a larger set-up
-// would take longer to clear its tables than to pack the rows. A larger
-// picture, as the kitty picture's 347 KB at 1920x1440, goes to a terminal or
-// is posted: there zlib's own defaults pack it to less than half the bytes,
-// in less time than sending those would take.
+// would take longer to clear its tables than to pack the rows. A picture of
+// tens of KB of rows, as a chart's 34 KB or a text proof's 17 KB, gets a
+// window and a hash table of 8 K entries (window bits 13, memLevel 6): with
+// a window of 1 KB, zlib would move the window and rework its tables every
+// KB, which takes longer than the matching itself. A larger picture, as the
+// kitty picture's 347 KB at 1920x1440, goes to a terminal or is posted:
+// there zlib's own defaults pack it to less than half the bytes, in less
+// time than sending those would take.
 //
 // Every row goes unfiltered (filter type 0). On rows of packed bits the
 // differences that the other filters take mix neighbouring pixels into bytes
@@ -28,6 +32,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -48,13 +53,20 @@ struct deflate_settings {
     int window_bits;
     int memory_level;
 };
-constexpr deflate_settings small_picture_settings = {1, 10, 5};
-constexpr deflate_settings large_picture_settings = {6, 15, 8}; // zlib's defaults
-// The rows of the largest picture packed with the small settings.
-constexpr std::size_t small_picture_bytes = 64 * 1024;
-// The rows handed to zlib at once, at most: the sheet's 8 KB in one, a large
-// picture's in a few dozen.
-constexpr std::size_t rows_batch_bytes = 64 * 1024;
+// The settings for the rows of a picture, by their bytes at most.
+struct settings_up_to {
+    std::size_t rows_bytes;
+    deflate_settings settings;
+};
+constexpr settings_up_to settings_by_size[] = {
+    {16 * 1024, {1, 10, 5}}, // the sheet's 8 KB
+    {64 * 1024, {1, 13, 6}}, // a chart's, a text proof's
+    {SIZE_MAX, {6, 15, 8}},  // zlib's defaults
+};
+// The rows handed to zlib at once, at most: the sheet's 8 KB in one, a
+// chart's 34 KB in three, a large picture's in a few dozen. A batch much
+// larger than zlib's window would only be more fresh pages to fault in.
+constexpr std::size_t rows_batch_bytes = 16 * 1024;
 // What the stream first has room for at the file's end; it doubles when the
 // stream needs more. The sheet's stream is 1 to 2 KB.
 constexpr std::size_t first_stream_room = 4096;
@@ -119,8 +131,11 @@ struct row_stream {
 };
 
 void open_row_stream(row_stream& stream, std::size_t rows_bytes) {
-    deflate_settings settings =
-        rows_bytes <= small_picture_bytes ? small_picture_settings : large_picture_settings;
+    const settings_up_to* size = settings_by_size;
+    while (rows_bytes > size->rows_bytes) {
+        ++size;
+    }
+    deflate_settings settings = size->settings;
     // With these settings, the only failure is memory.
     if (deflateInit2(&stream.zlib, settings.level, Z_DEFLATED, settings.window_bits,
                      settings.memory_level, Z_DEFAULT_STRATEGY) != Z_OK) {

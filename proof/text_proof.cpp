@@ -20,9 +20,17 @@ struct placed_char {
     text_position at;
 };
 
-using paragraph = std::vector<placed_char>;
-// A line: a run of one paragraph's characters, which it points into.
+// A paragraph: the run of placed characters between two line breaks, and a
+// line a run of one paragraph's; both point into placed_text::characters.
+using paragraph = std::span<const placed_char>;
 using text_line = std::span<const placed_char>;
+
+// The text's characters placed, in one array for the whole text (reserved
+// whole, so that it never grows by copying), and its paragraphs.
+struct placed_text {
+    std::vector<placed_char> characters;
+    std::vector<paragraph> paragraphs;
+};
 
 int box_height(const sci_font& font) {
     return std::max(3, font.line_height);
@@ -41,10 +49,12 @@ placed_char place_character(const sci_font& font, const code_page& page, char32_
     return placed_char{character, code, advance, at};
 }
 
-std::vector<paragraph> place_text(const sci_font& font, const code_page& page,
-                                  const std::vector<char32_t>& text,
-                                  std::vector<proof_note>& notes) {
-    std::vector<paragraph> paragraphs(1);
+placed_text place_text(const sci_font& font, const code_page& page,
+                       const std::vector<char32_t>& text, std::vector<proof_note>& notes) {
+    placed_text placed;
+    placed.characters.reserve(text.size());
+    // Where each paragraph begins in placed.characters.
+    std::vector<std::size_t> starts = {0};
     text_position at{1, 1};
     for (std::size_t index = 0; index < text.size(); ++index) {
         char32_t character = text[index];
@@ -53,20 +63,25 @@ std::vector<paragraph> place_text(const sci_font& font, const code_page& page,
             index += crlf ? 1 : 0;
             ++at.line;
             at.column = 1;
-            paragraphs.emplace_back();
+            starts.push_back(placed.characters.size());
             continue;
         }
-        paragraphs.back().push_back(place_character(font, page, character, at, notes));
+        placed.characters.push_back(place_character(font, page, character, at, notes));
         ++at.column;
     }
     // The line break that ends a file's last line begins no line of its own.
-    if (paragraphs.size() > 1 && paragraphs.back().empty()) {
-        paragraphs.pop_back();
+    if (starts.size() > 1 && starts.back() == placed.characters.size()) {
+        starts.pop_back();
     }
-    return paragraphs;
+    paragraph all(placed.characters);
+    for (std::size_t index = 0; index < starts.size(); ++index) {
+        std::size_t end = index + 1 < starts.size() ? starts[index + 1] : all.size();
+        placed.paragraphs.push_back(all.subspan(starts[index], end - starts[index]));
+    }
+    return placed;
 }
 
-void note_broken_word(const paragraph& text, std::size_t first, std::vector<proof_note>& notes) {
+void note_broken_word(paragraph text, std::size_t first, std::vector<proof_note>& notes) {
     proof_note note{proof_word_broken, text[first].at, text[first].character, -1, {}, 0};
     for (std::size_t at = first; at < text.size() && text[at].character != U' '; ++at) {
         note.word.push_back(text[at].character);
@@ -79,9 +94,9 @@ void note_broken_word(const paragraph& text, std::size_t first, std::vector<proo
 std::vector<text_line> break_lines(const std::vector<paragraph>& paragraphs, int box_width,
                                    std::vector<proof_note>& notes) {
     std::vector<text_line> lines;
-    for (const paragraph& text : paragraphs) {
+    for (paragraph text : paragraphs) {
         if (box_width <= 0) {
-            lines.emplace_back(text);
+            lines.push_back(text);
             continue;
         }
         std::vector<int> advances;
@@ -95,7 +110,7 @@ std::vector<text_line> break_lines(const std::vector<paragraph>& paragraphs, int
             note_broken_word(text, first, notes);
         }
         for (wrapped_line line : wrapped.lines) {
-            lines.push_back(text_line(text).subspan(line.begin, line.end - line.begin));
+            lines.push_back(text.subspan(line.begin, line.end - line.begin));
         }
     }
     return lines;
@@ -153,8 +168,8 @@ int missing_box_width(const sci_font& font) {
 text_proof set_text_proof(const sci_font& font, const code_page& page,
                           const std::vector<char32_t>& text, int box_width) {
     text_proof proof;
-    std::vector<paragraph> paragraphs = place_text(font, page, text, proof.notes);
-    std::vector<text_line> lines = break_lines(paragraphs, box_width, proof.notes);
+    placed_text placed = place_text(font, page, text, proof.notes);
+    std::vector<text_line> lines = break_lines(placed.paragraphs, box_width, proof.notes);
     std::stable_sort(
         proof.notes.begin(), proof.notes.end(), [](const proof_note& a, const proof_note& b) {
             return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;

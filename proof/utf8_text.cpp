@@ -11,7 +11,7 @@
 namespace {
 
 constexpr char32_t byte_order_mark = 0xFEFF;
-constexpr std::size_t block_characters = 4096;
+constexpr std::size_t block_characters = 1024;
 
 text_position position_after(const std::vector<char32_t>& characters) {
     text_position at{1, 1};
@@ -39,6 +39,9 @@ void append_block(const unsigned char* out, std::size_t bytes, std::vector<char3
 utf8_result decode_utf8_text(const std::uint8_t* bytes, std::size_t length,
                              std::vector<char32_t>* characters, text_position* bad) {
     characters->clear();
+    // A character takes at least one byte: room for all at once, so that the
+    // array never grows by copying.
+    characters->reserve(length);
     iconv_t converter = iconv_open("UCS-4LE", "UTF-8");
     if (converter == reinterpret_cast<iconv_t>(-1)) {
         return utf8_no_converter;

@@ -1,5 +1,6 @@
 // The whole-block reads and writes of common/: a pipe that delivers in
-// pieces, a file longer than the limit, and a call cut by a signal.
+// pieces, a regular file, either longer than the limit, and a call cut by
+// a signal.
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
@@ -59,6 +60,39 @@ TEST(read_whole_file, reads_a_pipe_to_its_end_or_one_byte_past_the_limit) {
         int error = read_whole_file(ends[0], limit, &got);
         close(ends[0]);
         writer.join();
+        EXPECT_EQ(error, 0) << test.name;
+        ASSERT_EQ(got.size(), test.expected) << test.name;
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), sent.begin())) << test.name;
+    }
+}
+
+TEST(read_whole_file, reads_a_regular_file_whole_or_one_byte_past_the_limit) {
+    constexpr std::size_t limit = 70000;
+    struct file_case {
+        const char* name;
+        std::size_t length;
+        std::size_t expected;
+    };
+    const file_case cases[] = {
+        {"an empty file", 0, 0},
+        {"one byte", 1, 1},
+        {"a text of a few KB", 2000, 2000},
+        {"exactly one block of a pipe's reading", 65536, 65536},
+        {"exactly the limit", limit, limit},
+        {"one byte more", limit + 1, limit + 1},
+        {"far more", 3 * limit, limit + 1},
+    };
+    for (const file_case& test : cases) {
+        char name[] = "/tmp/glymmer-file-io-XXXXXX";
+        int descriptor = mkstemp(name);
+        ASSERT_GE(descriptor, 0);
+        unlink(name);
+        std::vector<std::uint8_t> sent = numbered_bytes(test.length);
+        ASSERT_TRUE(write_all(descriptor, sent.data(), sent.size()));
+        ASSERT_EQ(lseek(descriptor, 0, SEEK_SET), 0);
+        std::vector<std::uint8_t> got;
+        int error = read_whole_file(descriptor, limit, &got);
+        close(descriptor);
         EXPECT_EQ(error, 0) << test.name;
         ASSERT_EQ(got.size(), test.expected) << test.name;
         EXPECT_TRUE(std::equal(got.begin(), got.end(), sent.begin())) << test.name;

@@ -232,6 +232,42 @@ TEST(png_writer, gives_the_picture_back_in_the_fewest_bits) {
     }
 }
 
+// The palette is found row by row, each row checked first against the few
+// colours already found: a colour that first shows on a later row, before
+// or after four others are known, is in the palette and its pixels right.
+TEST(png_writer, finds_colours_that_first_show_on_later_rows) {
+    struct later_case {
+        const char* name;
+        int colors;
+        int bit_depth;
+    };
+    const later_case cases[] = {
+        {"a third and a fourth colour", 4, 2},
+        {"a fifth colour after four known", 5, 4},
+        {"a seventh colour, late", 7, 4},
+    };
+    for (const later_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Every third row one colour more, as a chart adds its glyph and
+        // label colours row by row: indices from 40 on, and 0 last, which
+        // then takes the palette's first entry.
+        test_frame frame{200, 3 * c.colors, bytes(200 * 3 * static_cast<std::size_t>(c.colors))};
+        for (int row = 0; row < frame.height; ++row) {
+            int shown = row / 3 + 1;
+            for (int x = 0; x < frame.width; ++x) {
+                int color = (x * 7 + row) % shown;
+                frame.pixels[static_cast<std::size_t>(row * frame.width + x)] =
+                    static_cast<std::uint8_t>(color == c.colors - 1 ? 0 : 40 + color);
+            }
+        }
+        decoded png = decode(encode_png(frame.view(), 1));
+        ASSERT_TRUE(png.ok);
+        EXPECT_EQ(png.bit_depth, c.bit_depth);
+        EXPECT_EQ(png.palette_entries, c.colors);
+        EXPECT_TRUE(png.rgb == rgb_of(frame.pixels)) << "the pixels differ";
+    }
+}
+
 TEST(png_writer, out_of_range_gives_nothing) {
     test_frame frame = frame_of(320, 200, 2, 0);
     test_frame wide = frame_of(png_largest_side / png_largest_scale, 1, 2, 0);

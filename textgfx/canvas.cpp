@@ -105,26 +105,34 @@ void draw_bitmap(canvas& picture, int x, int y, const std::uint8_t* rows, int wi
     int first_bit = columns.begin - x;
     int end_bit = columns.end - x;
     const std::uint64_t fill = 0x0101010101010101u * color;
-    for (int line = lines.begin; line < lines.end; ++line) {
-        const std::uint8_t* bits = rows + static_cast<std::size_t>(line - y) * row_bytes;
-        std::uint8_t* out = picture.pixels.data() + static_cast<std::size_t>(line) *
-                                                        static_cast<std::size_t>(picture.width);
-        // Whole bytes of clear bits, most of a glyph, cost one test each;
-        // a byte whose eight pixels all lie in the canvas, one blend.
-        for (int byte = first_bit / 8; byte * 8 < end_bit; ++byte) {
-            unsigned value = bits[byte];
+    // A column of bytes at a time, as many rows as lie in the canvas: the
+    // byte's bits for columns past the bitmap's width or outside the canvas
+    // are cleared by one mask, and a byte whose eight pixels lie in the
+    // canvas row is blended whole, as is the one byte a row of a glyph
+    // narrower than eight pixels. A byte left with no bits, most of a
+    // glyph, costs a test.
+    for (int byte = first_bit / 8; byte * 8 < end_bit; ++byte) {
+        int from = std::max(byte * 8, first_bit) - byte * 8;
+        int to = std::min(byte * 8 + 8, end_bit) - byte * 8;
+        unsigned mask = (0xFFu >> from) & (0xFFu << (8 - to));
+        int left = x + byte * 8;
+        bool whole = left >= 0 && left + 8 <= picture.width;
+        for (int line = lines.begin; line < lines.end; ++line) {
+            unsigned value = rows[static_cast<std::size_t>(line - y) * row_bytes +
+                                  static_cast<std::size_t>(byte)] &
+                             mask;
             if (value == 0) {
                 continue;
             }
-            if (byte * 8 >= first_bit && byte * 8 + 8 <= end_bit) {
-                blend_eight(out + x + byte * 8, value, fill);
+            std::uint8_t* out = picture.pixels.data() + static_cast<std::size_t>(line) *
+                                                            static_cast<std::size_t>(picture.width);
+            if (whole) {
+                blend_eight(out + left, value, fill);
                 continue;
             }
-            int from = std::max(byte * 8, first_bit);
-            int to = std::min(byte * 8 + 8, end_bit);
             for (int bit = from; bit < to; ++bit) {
-                if ((value & (0x80u >> (bit - byte * 8))) != 0) {
-                    out[x + bit] = color;
+                if ((value & (0x80u >> bit)) != 0) {
+                    out[left + bit] = color;
                 }
             }
         }
