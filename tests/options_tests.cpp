@@ -4,7 +4,6 @@
 // the headless frame; a --png run never waits for a key, and a failed write
 // keeps an earlier file.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cctype>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "sheet_support.h"
+#include "support/png_decode.h"
 #include "support/test_support.h"
 #include "textgfx/display/vga_palette.h"
 
@@ -85,32 +85,6 @@ byte_vector frame_in_rgb(const byte_vector& frame) {
         rgb.insert(rgb.end(), {colour.red, colour.green, colour.blue});
     }
     return rgb;
-}
-
-struct decoded_png {
-    bool ok = false;
-    int width = 0;
-    int height = 0;
-    byte_vector rgb;
-};
-
-// libpng's own reading of the file, whatever colour type the file holds.
-decoded_png decode_png(const byte_vector& file) {
-    decoded_png decoded;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_memory(&image, file.data(), file.size()) == 0) {
-        return decoded;
-    }
-    image.format = PNG_FORMAT_RGB;
-    decoded.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, decoded.rgb.data(), 0, nullptr) == 0) {
-        return decoded;
-    }
-    decoded.ok = true;
-    decoded.width = static_cast<int>(image.width);
-    decoded.height = static_cast<int>(image.height);
-    return decoded;
 }
 
 // What `glymmer --help` prints, taken once from the program itself: the

@@ -4,7 +4,6 @@
 // that clash, the headless run, and code pages other than CP437, which the
 // static program loads through glibc's iconv modules at run time.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "convert/sci_font.h"
 #include "png/png_writer.h"
 #include "proof/text_proof.h"
+#include "support/png_decode.h"
 #include "support/test_support.h"
 #include "textgfx/display/vga_palette.h"
 
@@ -46,31 +46,6 @@ byte_vector built_font(int count) {
         }
     }
     return bytes;
-}
-
-struct decoded_png {
-    bool ok = false;
-    int width = 0;
-    int height = 0;
-    byte_vector rgb;
-};
-
-decoded_png decode_png(const byte_vector& file) {
-    decoded_png decoded;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_memory(&image, file.data(), file.size()) == 0) {
-        return decoded;
-    }
-    image.format = PNG_FORMAT_RGB;
-    decoded.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, decoded.rgb.data(), 0, nullptr) == 0) {
-        return decoded;
-    }
-    decoded.ok = true;
-    decoded.width = static_cast<int>(image.width);
-    decoded.height = static_cast<int>(image.height);
-    return decoded;
 }
 
 void expect_png_shows(const byte_vector& file, const canvas& picture, const std::string& name) {

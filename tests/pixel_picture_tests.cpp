@@ -5,14 +5,13 @@
 // answers asked for, run lengths), also when the compressor gets no memory.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "support/png_decode.h"
 #include "textgfx/display/kitty_picture.h"
 #include "textgfx/display/pixel_layout.h"
 #include "textgfx/display/sixel_picture.h"
@@ -170,19 +169,14 @@ kitty_image decode_kitty(const std::string& text) {
     }
     EXPECT_EQ(at, text.size()) << "bytes after the last chunk";
     std::string data = decode_base64(payload);
-    {
-        png_image png{};
-        png.version = PNG_IMAGE_VERSION;
-        if (png_image_begin_read_from_memory(&png, data.data(), data.size()) == 0) {
-            ADD_FAILURE() << "libpng cannot read the picture";
-            return image;
-        }
-        png.format = PNG_FORMAT_RGB;
-        image.width = static_cast<int>(png.width);
-        image.height = static_cast<int>(png.height);
-        image.pixels.resize(PNG_IMAGE_SIZE(png));
-        EXPECT_NE(png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr), 0);
+    decoded_png png = decode_png(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+    if (!png.ok) {
+        ADD_FAILURE() << "libpng cannot read the picture";
+        return image;
     }
+    image.width = png.width;
+    image.height = png.height;
+    image.pixels.assign(png.rgb.begin(), png.rgb.end());
     return image;
 }
 

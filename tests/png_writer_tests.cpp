@@ -4,7 +4,6 @@
 // scale or a size out of range.
 #include <gtest/gtest.h>
 
-#include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "png/png_writer.h"
+#include "support/png_decode.h"
 #include "textgfx/display/vga_palette.h"
 
 namespace {
@@ -112,19 +112,14 @@ decoded decode(const bytes& file) {
     if (std::string(file.begin() + 37, file.begin() + 41) == "PLTE") {
         out.palette_entries = static_cast<int>(read_be32(file.data() + 33) / 3);
     }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_memory(&image, file.data(), file.size()) == 0) {
-        return out;
-    }
-    image.format = PNG_FORMAT_RGB;
-    out.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) == 0) {
+    decoded_png png = decode_png(file);
+    if (!png.ok) {
         return out;
     }
     out.ok = true;
-    out.width = static_cast<int>(image.width);
-    out.height = static_cast<int>(image.height);
+    out.width = png.width;
+    out.height = png.height;
+    out.rgb = std::move(png.rgb);
     out.highest_index = highest_index(file, out.width, out.height, out.bit_depth);
     return out;
 }
