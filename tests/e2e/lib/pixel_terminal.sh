@@ -88,6 +88,20 @@ area_drawn() {
     [ $? = 1 ]
 }
 
+# Whether a picture is drawn in the area and has stayed the same over three
+# looks 0.2 s apart: a scaled picture has no frame to compare with, and a
+# key pressed while the terminal is still being asked ends the run before
+# any picture (and its note) comes.
+area_settled() {
+    area_drawn "$1" || return 1
+    mv "$case_dir/shot.ppm" "$case_dir/settled.ppm"
+    local look
+    for look in 1 2; do
+        sleep 0.2
+        area_drawn "$1" && cmp -s "$case_dir/shot.ppm" "$case_dir/settled.ppm" || return 1
+    done
+}
+
 # Whether the emulator has drawn its window once: its bottom right corner
 # (away from the cursor) shows the terminal's background. Until then kitty,
 # on software OpenGL, is busy building its renderer and may answer later than
@@ -203,7 +217,7 @@ EOF
     text_area_less_bottom
     if [ -n "$scaled" ]; then
         # Below the banner's line.
-        poll 20 area_drawn "${area%%+*}+$win_x+$((win_y + cell_h))" ||
+        poll 20 area_settled "${area%%+*}+$win_x+$((win_y + cell_h))" ||
             fail "no picture on ${columns}x$rows cells"
         echo "[$name] ${columns}x$rows cells: a picture is drawn"
     else
