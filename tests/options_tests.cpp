@@ -54,22 +54,6 @@ byte_vector test_font() {
     return font.build();
 }
 
-// 128 glyphs of 16x16 pixels of noise.
-byte_vector noisy_font() {
-    sci_font_builder font;
-    std::uint32_t state = 5;
-    for (sci_glyph& glyph : font.glyphs) {
-        glyph.width = 16;
-        glyph.height = 16;
-        glyph.rows.resize(32);
-        for (std::uint8_t& row_byte : glyph.rows) {
-            state = state * 1103515245u + 12345u;
-            row_byte = static_cast<std::uint8_t>(state >> 16);
-        }
-    }
-    return font.build();
-}
-
 // The test font with its last glyph's rows cut off by the end of the file.
 byte_vector cut_font() {
     byte_vector bytes = test_font();
@@ -451,7 +435,7 @@ TEST(options, png_not_written_keeps_an_earlier_file) {
     // again, at bit offsets that do not repeat, so its picture packs to more
     // bytes than temp.wfn holds. The room lies between the two sizes, as the
     // run without a limit below finds them.
-    byte_vector font = noisy_font();
+    byte_vector font = noisy_font(5);
     long long room = 0;
     {
         temp_dir dir;

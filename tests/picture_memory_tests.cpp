@@ -71,19 +71,8 @@ TEST(picture_memory, too_little_memory_ends_with_the_message_never_a_signal) {
     // Glyphs of 16x16 pixels of noise: a picture that packs to many KB, so
     // that its encoding and its escape text need memory beyond what the
     // program starts with.
-    sci_font_builder builder;
-    std::uint32_t state = 11;
-    for (sci_glyph& glyph : builder.glyphs) {
-        glyph.width = 16;
-        glyph.height = 16;
-        glyph.rows.resize(32);
-        for (std::uint8_t& row_byte : glyph.rows) {
-            state = state * 1103515245u + 12345u;
-            row_byte = static_cast<std::uint8_t>(state >> 16);
-        }
-    }
     std::filesystem::path font = dir / "font.001";
-    write_file(font, builder.build());
+    write_file(font, noisy_font(11));
 
     // Steps small enough that some limits fall between what the program
     // starts with and what the picture takes, a window of about 150 KB.

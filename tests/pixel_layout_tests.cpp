@@ -8,6 +8,26 @@
 
 namespace {
 
+namespace {
+
+// Every field of the layout against a case's expected values, which both
+// tables below name alike.
+template <typename expected_case>
+void expect_layout(const pixel_layout& got, const expected_case& c) {
+    EXPECT_EQ(got.width, c.width);
+    EXPECT_EQ(got.height, c.height);
+    EXPECT_EQ(got.column, c.column);
+    EXPECT_EQ(got.row, c.row);
+    EXPECT_EQ(got.x_in_cell, c.x_in_cell);
+    EXPECT_EQ(got.y_in_cell, c.y_in_cell);
+    EXPECT_EQ(got.exact, c.exact);
+    EXPECT_EQ(got.hint_row, c.hint_row);
+    EXPECT_EQ(got.needed_columns, c.needed_columns);
+    EXPECT_EQ(got.needed_rows, c.needed_rows);
+}
+
+} // namespace
+
 TEST(pixel_layout, size_and_place_on_terminals_of_several_shapes) {
     struct layout_case {
         const char* name;
@@ -132,16 +152,7 @@ TEST(pixel_layout, size_and_place_on_terminals_of_several_shapes) {
     for (const layout_case& c : cases) {
         SCOPED_TRACE(c.name);
         pixel_layout got = lay_out_pixels(c.terminal, {screen_width, screen_height});
-        EXPECT_EQ(got.width, c.width);
-        EXPECT_EQ(got.height, c.height);
-        EXPECT_EQ(got.column, c.column);
-        EXPECT_EQ(got.row, c.row);
-        EXPECT_EQ(got.x_in_cell, c.x_in_cell);
-        EXPECT_EQ(got.y_in_cell, c.y_in_cell);
-        EXPECT_EQ(got.exact, c.exact);
-        EXPECT_EQ(got.hint_row, c.hint_row);
-        EXPECT_EQ(got.needed_columns, c.needed_columns);
-        EXPECT_EQ(got.needed_rows, c.needed_rows);
+        expect_layout(got, c);
         if (got.width > 0) {
             // 4:3, and inside the text area less its bottom line.
             EXPECT_EQ(got.width * 3, got.height * 4);
@@ -265,16 +276,7 @@ TEST(pixel_layout, a_frame_of_any_size_keeps_its_shape_and_is_exact_where_it_fit
     for (const frame_case& c : cases) {
         SCOPED_TRACE(c.name);
         pixel_layout got = lay_out_pixels(c.terminal, c.frame);
-        EXPECT_EQ(got.width, c.width);
-        EXPECT_EQ(got.height, c.height);
-        EXPECT_EQ(got.column, c.column);
-        EXPECT_EQ(got.row, c.row);
-        EXPECT_EQ(got.x_in_cell, c.x_in_cell);
-        EXPECT_EQ(got.y_in_cell, c.y_in_cell);
-        EXPECT_EQ(got.exact, c.exact);
-        EXPECT_EQ(got.hint_row, c.hint_row);
-        EXPECT_EQ(got.needed_columns, c.needed_columns);
-        EXPECT_EQ(got.needed_rows, c.needed_rows);
+        expect_layout(got, c);
         // The shape to the row: height = width * 6H / 5W, rounded down.
         long across = 5L * c.frame.width;
         long down = 6L * c.frame.height;

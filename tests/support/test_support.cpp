@@ -280,6 +280,21 @@ byte_vector sci_font_builder::build() const {
     return bytes;
 }
 
+byte_vector noisy_font(std::uint32_t seed) {
+    sci_font_builder font;
+    std::uint32_t state = seed;
+    for (sci_glyph& glyph : font.glyphs) {
+        glyph.width = 16;
+        glyph.height = 16;
+        glyph.rows.resize(32);
+        for (std::uint8_t& row_byte : glyph.rows) {
+            state = state * 1103515245u + 12345u;
+            row_byte = static_cast<std::uint8_t>(state >> 16);
+        }
+    }
+    return font.build();
+}
+
 std::vector<fs::path> shared_fonts(const std::string& kind) {
     std::vector<fs::path> fonts;
     fs::path folder = source_dir() / ".." / "shared" / "fonts" / kind;

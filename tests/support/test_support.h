@@ -112,6 +112,10 @@ struct sci_font_builder {
     byte_vector build() const;
 };
 
+// A font of 128 glyphs of 16x16 pixels of noise from the seed: a sheet that
+// packs to many KB, so that its pictures need memory and bytes.
+byte_vector noisy_font(std::uint32_t seed);
+
 // Offsets of the fields of an SCI font file.
 inline constexpr std::size_t sci_count_at = 4;
 inline constexpr std::size_t sci_offsets_at = 8;
