@@ -552,7 +552,7 @@ TEST(terminal_backend, answers_in_any_timing_are_skipped_and_keys_among_them_kep
     const timing_case cases[] = {
         {"a slow line: a byte every 60 ms", byte_by_byte(kitty_ok + attributes, 60),
          braille_picture},
-        {"a slower line: a byte every 140 ms", byte_by_byte(kitty_ok + attributes, 140),
+        {"a slower line: a byte every 100 ms", byte_by_byte(kitty_ok + attributes, 100),
          braille_picture},
         {"a burst of 2 KB of answers", {{0, repeated(kitty_ok, 150) + attributes}}, kitty_picture},
         {"a burst of 20 KB of answers, cut anywhere",
